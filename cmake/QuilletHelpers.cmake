@@ -1,0 +1,70 @@
+# Helpers shared by every part of the tree.
+
+set(QUILLET_TEST_ENV "${CMAKE_SOURCE_DIR}/tests/harness/quillet-test-env")
+
+# quillet_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <seconds>])
+# Builds a QtTest executable and registers it with CTest, run inside the private test
+# environment (own HOME, XDG dirs, session and system buses, dconf, offscreen Qt).
+function(quillet_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test quillet-testsupport ${ARG_LIBRARIES})
+    add_test(NAME ${name} COMMAND "${QUILLET_TEST_ENV}" $<TARGET_FILE:${name}>)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# quillet_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [TIMEOUT <seconds>])
+# Runs qmltestrunner over a directory of QML tests inside the test environment, importing the
+# plug-ins from the build tree.
+function(quillet_add_qml_test name)
+    cmake_parse_arguments(ARG "" "DIRECTORY;TIMEOUT" "" ${ARGN})
+    add_test(NAME ${name} COMMAND "${QUILLET_TEST_ENV}" qmltestrunner
+        -import "${QUILLET_BUILD_QML_DIR}" -input "${ARG_DIRECTORY}")
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Qt's QML import directory, where installed plug-ins go.
+if(NOT QUILLET_INSTALL_QML_DIR)
+    get_target_property(_qmake Qt5::qmake LOCATION)
+    execute_process(COMMAND "${_qmake}" -query QT_INSTALL_QML
+                    OUTPUT_VARIABLE _qt_qml_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(QUILLET_INSTALL_QML_DIR "${_qt_qml_dir}" CACHE PATH "Where QML plug-ins are installed")
+endif()
+
+# quillet_add_qml_plugin(<target> URI <module uri> QMLDIR <qmldir file> SOURCES <files...>
+#                        [LIBRARIES <targets...>])
+# Builds a QML plug-in and lays it out as a module both in the build tree's import directory
+# (<build>/qml/<uri as path>/) and, on install, in Qt's QML import directory.
+function(quillet_add_qml_plugin target)
+    cmake_parse_arguments(ARG "" "URI;QMLDIR" "SOURCES;LIBRARIES" ${ARGN})
+    string(REPLACE "." "/" uri_path "${ARG_URI}")
+    set(module_dir "${QUILLET_BUILD_QML_DIR}/${uri_path}")
+
+    add_library(${target} MODULE ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE Qt5::Qml ${ARG_LIBRARIES})
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${module_dir}")
+    configure_file("${ARG_QMLDIR}" "${module_dir}/qmldir" COPYONLY)
+
+    install(TARGETS ${target} LIBRARY DESTINATION "${QUILLET_INSTALL_QML_DIR}/${uri_path}")
+    install(FILES "${ARG_QMLDIR}" DESTINATION "${QUILLET_INSTALL_QML_DIR}/${uri_path}")
+endfunction()
+
+# quillet_add_translations(<target> <file.ts>...)
+# Compiles id-based catalogues into <build>/share/translations and installs them to
+# <datadir>/translations.
+function(quillet_add_translations target)
+    find_package(Qt5 5.15 REQUIRED COMPONENTS LinguistTools)
+    set(output_dir "${QUILLET_BUILD_DATA_DIR}/translations")
+    set_source_files_properties(${ARGN} PROPERTIES OUTPUT_LOCATION "${output_dir}")
+    qt5_add_translation(qm_files ${ARGN} OPTIONS -idbased)
+    add_custom_target(${target} ALL DEPENDS ${qm_files})
+    install(FILES ${qm_files} DESTINATION "${CMAKE_INSTALL_DATADIR}/translations")
+endfunction()

@@ -1,0 +1,65 @@
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtGlobal>
+
+namespace TestEnvironment {
+
+QString scratchDirectory()
+{
+    const QString directory = qEnvironmentVariable("QUILLET_TEST_TMPDIR");
+    if (directory.isEmpty())
+        qFatal("QUILLET_TEST_TMPDIR is not set: run tests through tests/harness/quillet-test-env");
+    return directory;
+}
+
+QString makeScratchDirectory(const QString &name)
+{
+    const QString path = scratchDirectory() + QLatin1Char('/') + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString sourceDirectory()
+{
+    return qEnvironmentVariable("QUILLET_SOURCE_DIR");
+}
+
+QString harnessDirectory()
+{
+    return qEnvironmentVariable("QUILLET_HARNESS_DIR");
+}
+
+QStringList asNobody(const QStringList &command)
+{
+    return QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                         QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups") }
+        + command;
+}
+
+int run(const QStringList &command, QByteArray *output, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    process.start(command.first(), command.mid(1));
+    // The event loop keeps running meanwhile, so the command may call back into this process.
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning || process.error() == QProcess::FailedToStart) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace TestEnvironment

@@ -1,0 +1,25 @@
+#ifndef TESTENVIRONMENT_H
+#define TESTENVIRONMENT_H
+
+#include <QProcess>
+#include <QStringList>
+
+namespace TestEnvironment {
+
+// Scratch space of this test run, removed when the harness ends.
+QString scratchDirectory();
+// A new empty directory below the scratch space.
+QString makeScratchDirectory(const QString &name);
+QString sourceDirectory();
+QString harnessDirectory();
+
+// The command line that runs `command` as the unprivileged user nobody.
+QStringList asNobody(const QStringList &command);
+
+// Runs a command to its end (at most `timeoutMs`) with the event loop running, and returns its
+// exit code, -1 if it did not finish; standard output and error go to `output` when given.
+int run(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 20000);
+
+} // namespace TestEnvironment
+
+#endif
