@@ -14,7 +14,7 @@ function(quillet_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR}")
+        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR}")
 endfunction()
 
 # quillet_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [TIMEOUT <seconds>])
