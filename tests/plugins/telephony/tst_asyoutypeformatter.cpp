@@ -1,0 +1,137 @@
+#include "asyoutypeformatterwrapper.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <phonenumbers/asyoutypeformatter.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <memory>
+
+namespace {
+
+// What libphonenumber itself shows after typing `digits` into a fresh formatter.
+QString typedWithLibrary(const QString &region, const QString &digits)
+{
+    std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> formatter(
+        i18n::phonenumbers::PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region.toStdString()));
+    std::string output;
+    for (const QChar c : digits)
+        formatter->InputDigitAndRememberPosition(c.unicode(), &output);
+    return QString::fromStdString(output);
+}
+
+} // namespace
+
+class tst_AsYouTypeFormatter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingFollowsTheLibrary_data();
+    void typingFollowsTheLibrary();
+    void deletingReformatsTheWholeText();
+    void layoutCharactersAreSkipped();
+    void textWithNothingToPassClearsAndSignals();
+    void regionChangeReformats();
+};
+
+void tst_AsYouTypeFormatter::typingFollowsTheLibrary_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("finalText");
+
+    QTest::newRow("GB national") << "GB" << "02079460958" << "020 7946 0958";
+    QTest::newRow("plus sign") << "FI" << "+442079460958" << "+44 20 7946 0958";
+    QTest::newRow("US national") << "US" << "6502530000" << "(650) 253-0000";
+    QTest::newRow("empty region") << "" << "+358401234567" << "+358 40 1234567";
+}
+
+void tst_AsYouTypeFormatter::typingFollowsTheLibrary()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, digits);
+    QFETCH(QString, finalText);
+
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(region);
+    QSignalSpy formattedChanged(&formatter, &AsYouTypeFormatterWrapper::formattedNumberChanged);
+    QSignalSpy rawChanged(&formatter, &AsYouTypeFormatterWrapper::rawPhoneNumberChanged);
+
+    for (int length = 1; length <= digits.size(); ++length) {
+        formatter.setRawPhoneNumber(digits.left(length));
+        QCOMPARE(formatter.formattedNumber(), typedWithLibrary(region, digits.left(length)));
+    }
+    QCOMPARE(formatter.formattedNumber(), finalText);
+    QCOMPARE(rawChanged.count(), digits.size());
+    QVERIFY(formattedChanged.count() > 0);
+    QCOMPARE(formatter.lastPosition(), finalText.size());
+}
+
+void tst_AsYouTypeFormatter::deletingReformatsTheWholeText()
+{
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(QStringLiteral("GB"));
+    formatter.setRawPhoneNumber(QStringLiteral("02079460958"));
+    formatter.setRawPhoneNumber(QStringLiteral("0207946095"));
+    QCOMPARE(formatter.formattedNumber(), typedWithLibrary(QStringLiteral("GB"), QStringLiteral("0207946095")));
+
+    // An edit in the middle, too.
+    formatter.setRawPhoneNumber(QStringLiteral("0208946095"));
+    QCOMPARE(formatter.formattedNumber(), typedWithLibrary(QStringLiteral("GB"), QStringLiteral("0208946095")));
+}
+
+void tst_AsYouTypeFormatter::layoutCharactersAreSkipped()
+{
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(QStringLiteral("GB"));
+    formatter.setRawPhoneNumber(QStringLiteral("(020) 7946-0958"));
+    QCOMPARE(formatter.formattedNumber(), QStringLiteral("020 7946 0958"));
+
+    // Typing a blank passes nothing: the formatted number stays and does not signal.
+    QSignalSpy formattedChanged(&formatter, &AsYouTypeFormatterWrapper::formattedNumberChanged);
+    formatter.setRawPhoneNumber(QStringLiteral("(020) 7946-0958 "));
+    QCOMPARE(formatter.formattedNumber(), QStringLiteral("020 7946 0958"));
+    QCOMPARE(formattedChanged.count(), 0);
+}
+
+void tst_AsYouTypeFormatter::textWithNothingToPassClearsAndSignals()
+{
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(QStringLiteral("GB"));
+    formatter.setRawPhoneNumber(QStringLiteral("0207"));
+    QSignalSpy formattedChanged(&formatter, &AsYouTypeFormatterWrapper::formattedNumberChanged);
+
+    formatter.setRawPhoneNumber(QStringLiteral("--"));
+    QCOMPARE(formatter.formattedNumber(), QString());
+    QCOMPARE(formattedChanged.count(), 1);
+
+    formatter.setRawPhoneNumber(QString());
+    QCOMPARE(formattedChanged.count(), 1); // already empty
+
+    formatter.setRawPhoneNumber(QStringLiteral("1"));
+    formatter.setRawPhoneNumber(QString());
+    QCOMPARE(formatter.formattedNumber(), QString());
+    QCOMPARE(formattedChanged.count(), 3);
+}
+
+void tst_AsYouTypeFormatter::regionChangeReformats()
+{
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRawPhoneNumber(QStringLiteral("6502530000"));
+    QSignalSpy regionChanged(&formatter, &AsYouTypeFormatterWrapper::regionCodeChanged);
+    QSignalSpy formattedChanged(&formatter, &AsYouTypeFormatterWrapper::formattedNumberChanged);
+
+    formatter.setRegionCode(QStringLiteral("US"));
+    QCOMPARE(regionChanged.count(), 1);
+    QCOMPARE(formattedChanged.count(), 1);
+    QCOMPARE(formatter.formattedNumber(), QStringLiteral("(650) 253-0000"));
+
+    formatter.setRegionCode(QStringLiteral("US"));
+    QCOMPARE(regionChanged.count(), 1);
+    QCOMPARE(formattedChanged.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_AsYouTypeFormatter)
+#include "tst_asyoutypeformatter.moc"
