@@ -8,14 +8,15 @@ AppTranslator::AppTranslator(QObject *parent)
 {
 }
 
-bool AppTranslator::loadAndInstall(const QLocale &locale, const QString &baseName, const QString &prefix,
-                                   const QString &directory)
+bool AppTranslator::loadCatalogue(const QLocale &locale, const QString &baseName, const QString &prefix,
+                                  const QString &directory)
 {
-    // The application ignores a translator that is empty when it is installed, so load first.
-    const bool loaded = locale.language() == QLocale::C ? load(baseName, directory)
-                                                        : load(locale, baseName, prefix, directory);
+    return locale.language() == QLocale::C ? load(baseName, directory) : load(locale, baseName, prefix, directory);
+}
+
+void AppTranslator::install()
+{
     QCoreApplication::installTranslator(this);
-    return loaded;
 }
 
 AppTranslator::~AppTranslator()
@@ -25,7 +26,12 @@ AppTranslator::~AppTranslator()
 
 void AppTranslator::installCatalogues(QObject *parent, const QString &baseName, const QString &directory)
 {
-    // The application searches translators in reverse order of installation.
-    (new AppTranslator(parent))->loadAndInstall(QLocale::c(), baseName + QLatin1String("_eng_en"), QString(), directory);
-    (new AppTranslator(parent))->loadAndInstall(QLocale(), baseName, QStringLiteral("-"), directory);
+    // The application searches translators in reverse order of installation, and ignores one
+    // that is still empty when it is installed: load first.
+    auto *engineeringEnglish = new AppTranslator(parent);
+    engineeringEnglish->loadCatalogue(QLocale::c(), baseName + QLatin1String("_eng_en"), QString(), directory);
+    engineeringEnglish->install();
+    auto *localized = new AppTranslator(parent);
+    localized->loadCatalogue(QLocale(), baseName, QStringLiteral("-"), directory);
+    localized->install();
 }

@@ -14,11 +14,11 @@ public:
     explicit AppTranslator(QObject *parent = nullptr);
     ~AppTranslator() override;
 
-    // Loads "<baseName><prefix><locale>" from `directory` (just `baseName` for the C locale) and
-    // installs the translator, even when nothing was found, so that the order of installation
-    // stays as the caller made it. Returns whether a catalogue was loaded.
-    bool loadAndInstall(const QLocale &locale, const QString &baseName, const QString &prefix,
-                        const QString &directory);
+    // Loads "<baseName><prefix><locale>" from `directory` (just `baseName` for the C locale).
+    // Returns whether a catalogue was found.
+    bool loadCatalogue(const QLocale &locale, const QString &baseName, const QString &prefix,
+                       const QString &directory);
+    void install();
 
     // Every program and plug-in loads two catalogues of `baseName` from `directory`: the
     // engineering-English "<baseName>_eng_en", then the system locale's ("<baseName>-<locale>"),
