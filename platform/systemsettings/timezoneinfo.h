@@ -14,12 +14,12 @@ class TimeZoneInfo
 public:
     TimeZoneInfo();
 
-    QByteArray name() const { return m_name; }
-    QByteArray area() const { return m_area; }
-    QByteArray city() const { return m_city; }
-    QByteArray countryCode() const { return m_countryCode; }
-    QByteArray countryName() const { return m_countryName; } // UTF-8
-    QByteArray comments() const { return m_comments; }
+    const QByteArray &name() const { return m_name; }
+    const QByteArray &area() const { return m_area; }
+    const QByteArray &city() const { return m_city; }
+    const QByteArray &countryCode() const { return m_countryCode; }
+    const QByteArray &countryName() const { return m_countryName; } // UTF-8
+    const QByteArray &comments() const { return m_comments; }
     int offset() const { return m_offset; }
     // False for a default record and for a zone the system has no zone file for.
     bool isValid() const { return m_valid; }

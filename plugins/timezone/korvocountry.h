@@ -14,11 +14,11 @@ public:
     KorvoCountry() = default;
     KorvoCountry(const QByteArray &code, const QString &name);
 
-    QByteArray code() const { return m_code; }
-    QString name() const { return m_name; }
+    const QByteArray &code() const { return m_code; }
+    const QString &name() const { return m_name; }
     // The words of the name ("Guinea-Bissau" has "Guinea" and "Bissau"); none for a name that
     // cannot be written in Latin-1, such as one in a non-Latin script.
-    QStringList nameParts() const { return m_nameParts; }
+    const QStringList &nameParts() const { return m_nameParts; }
 
     // Whether the name, read from the start of one of its words, begins with `text`, ignoring
     // case: "kin" and "united k" find "United Kingdom", "kin" does not find "Burkina Faso".

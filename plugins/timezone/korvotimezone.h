@@ -16,14 +16,14 @@ public:
     explicit KorvoTimezone(const TimeZoneInfo &info = TimeZoneInfo());
 
     bool isValid() const { return m_info.isValid(); }
-    QByteArray name() const { return m_info.name(); }
-    QByteArray countryCode() const { return m_info.countryCode(); }
-    QByteArray comments() const { return m_info.comments(); }
+    const QByteArray &name() const { return m_info.name(); }
+    const QByteArray &countryCode() const { return m_info.countryCode(); }
+    const QByteArray &comments() const { return m_info.comments(); }
     int offset() const { return m_info.offset(); }
 
-    QString area() const { return m_area; }
-    QString city() const { return m_city; }
-    QString country() const { return m_country; }
+    const QString &area() const { return m_area; }
+    const QString &city() const { return m_city; }
+    const QString &country() const { return m_country; }
 
     // The offset in force now, daylight saving time included; the standard offset for an
     // invalid zone. With the cache on, it is computed once for this copy.
