@@ -1,5 +1,6 @@
 #include "korvotimezone.h"
 #include "korvocountry.h"
+#include "timezonepaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -109,7 +110,7 @@ QString KorvoTimezone::offsetDisplay(int seconds)
 
 QString KorvoTimezone::zoneInfoPath()
 {
-    return QStringLiteral("/usr/share/zoneinfo/");
+    return QString::fromLatin1(TimezonePaths::ZoneInfoDirectory);
 }
 
 QList<KorvoTimezone> KorvoTimezone::timezones()

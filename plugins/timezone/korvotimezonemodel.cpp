@@ -1,11 +1,12 @@
 #include "korvotimezonemodel.h"
+#include "timezonepaths.h"
 
 #include <QFile>
 
 #include <algorithm>
 
 KorvoTimezoneModel::KorvoTimezoneModel(QObject *parent)
-    : KorvoTimezoneModel(QStringLiteral("/etc/localtime"), parent)
+    : KorvoTimezoneModel(QString::fromLatin1(TimezonePaths::Localtime), parent)
 {
 }
 
