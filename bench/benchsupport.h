@@ -1,6 +1,8 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
+#include "ratioreporter.h"
+
 #include <QString>
 #include <QVector>
 
@@ -13,7 +15,8 @@ struct BenchRatio
     QString baseline;
 };
 
-// Runs every registered benchmark, then prints the ratios. Returns the exit code.
+// Runs every registered benchmark, then prints the ratios. Returns the exit code: 1 when a
+// ratio's benchmarks did not both run.
 int runBenchmarks(int argc, char **argv, const QVector<BenchRatio> &ratios);
 
 #endif

@@ -1,0 +1,45 @@
+#ifndef RATIOREPORTER_H
+#define RATIOREPORTER_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+// Prints the runs as Google Benchmark does and keeps each benchmark's real time per iteration,
+// so that a program can end with the lines "RATIO <name> <ours / baseline>".
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                m_realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    // Real time of one iteration, in the benchmark's time unit; 0 when it did not run.
+    double realTime(const std::string &benchmark) const
+    {
+        const auto found = m_realTimes.find(benchmark);
+        return found == m_realTimes.end() ? 0.0 : found->second;
+    }
+
+    // Prints "RATIO <name> <ours / baseline>"; false when either did not run.
+    bool printRatio(const char *name, const std::string &ours, const std::string &baseline) const
+    {
+        const double baselineTime = realTime(baseline);
+        if (baselineTime <= 0 || realTime(ours) <= 0)
+            return false;
+        std::printf("RATIO %s %.3f\n", name, realTime(ours) / baselineTime);
+        return true;
+    }
+
+private:
+    std::map<std::string, double> m_realTimes;
+};
+
+#endif
