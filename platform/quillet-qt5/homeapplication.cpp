@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 Q_LOGGING_CATEGORY(lcHome, "org.velmoraos.quillet.home", QtWarningMsg)
@@ -25,6 +26,7 @@ constexpr int GrabTimeoutMs = 5000;
 
 HomeApplication::HomeApplication(int &argc, char **argv, const QString &qmlPath)
     : QGuiApplication(argc, argv)
+    , m_qtChildren(children())
     , m_engine(std::make_unique<QQmlEngine>())
     , m_usbModeSelector(new USBModeSelector(this))
 {
@@ -38,9 +40,16 @@ HomeApplication::HomeApplication(int &argc, char **argv, const QString &qmlPath)
 
 HomeApplication::~HomeApplication()
 {
-    // Agents and window owners may still use the engine while they go.
-    while (!children().isEmpty())
-        delete children().constFirst();
+    // Agents and window owners may still use the engine while they go. The objects Qt itself
+    // parented to the application (its event dispatcher among them) stay for Qt to remove.
+    for (;;) {
+        const QObjectList current = children();
+        auto own = std::find_if(current.cbegin(), current.cend(),
+                                [this](QObject *child) { return !m_qtChildren.contains(child); });
+        if (own == current.cend())
+            break;
+        delete *own;
+    }
     delete m_mainWindow;
     m_engine.reset();
 }

@@ -45,6 +45,7 @@ public:
     bool takeScreenshot(const QString &path);
 
 private:
+    const QObjectList m_qtChildren;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<HomeWindow> m_mainWindow;
     QPointer<QObject> m_compositorRoot;

@@ -23,6 +23,9 @@ HomeWindow::HomeWindow(QWindow *parent)
     : QQuickWindow(parent)
     , m_context(new QQmlContext(sharedEngine()->rootContext(), this))
 {
+    // The size signals come also while the window is hidden, unlike resize events.
+    connect(this, &QWindow::widthChanged, this, &HomeWindow::fitRootItem);
+    connect(this, &QWindow::heightChanged, this, &HomeWindow::fitRootItem);
 }
 
 HomeWindow::~HomeWindow()
@@ -124,12 +127,6 @@ bool HomeWindow::hasErrors() const
 QList<QQmlError> HomeWindow::errors() const
 {
     return m_errors;
-}
-
-void HomeWindow::resizeEvent(QResizeEvent *event)
-{
-    QQuickWindow::resizeEvent(event);
-    fitRootItem();
 }
 
 void HomeWindow::showEvent(QShowEvent *event)

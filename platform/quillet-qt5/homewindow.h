@@ -49,7 +49,6 @@ signals:
     void categoryChanged();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
