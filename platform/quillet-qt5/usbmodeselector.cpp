@@ -8,6 +8,8 @@ USBModeSelector::USBModeSelector(QObject *parent)
     : QObject(parent)
     , m_usbModed(new UsbModed(this))
 {
+    // Listeners may queue the notification signal.
+    qRegisterMetaType<USBModeSelector::Notification>();
     connect(m_usbModed, &UsbModed::stateReported, this, &USBModeSelector::handleState);
     connect(m_usbModed, &UsbModed::errorReported, this, &USBModeSelector::showError);
     connect(m_usbModed, &UsbModed::targetModeChanged, this, [this] {
