@@ -3,6 +3,7 @@
 #include "homewindow.h"
 #include "notificationmanager.h"
 #include "qmlpath.h"
+#include "quilletcompositor.h"
 #include "testenvironment.h"
 #include "usbmodeselector.h"
 
@@ -33,6 +34,7 @@ private slots:
     void qmlPathResolves_data();
     void qmlPathResolves();
     void setQmlPathLoadsTheHomeWindow();
+    void setCompositorPathCreatesTheCompositor();
     void takeScreenshotWritesTheScene();
     void takeScreenshotRefuses_data();
     void takeScreenshotRefuses();
@@ -87,6 +89,21 @@ void tst_HomeApplication::setQmlPathLoadsTheHomeWindow()
     QVERIFY(window->rootObject());
     QCOMPARE(window->rootObject()->objectName(), QStringLiteral("home"));
     QCOMPARE(application->mainWindowInstance(), window);
+}
+
+void tst_HomeApplication::setCompositorPathCreatesTheCompositor()
+{
+    QVERIFY(!QuilletCompositor::instance());
+    HomeApplication *application = HomeApplication::instance();
+    application->setCompositorPath(QmlPath::to("compositor.qml").toString());
+    QuilletCompositor *compositor = QuilletCompositor::instance();
+    QVERIFY(compositor);
+    QCOMPARE(compositor->parent(), application);
+    const QObjectList children = compositor->children();
+    auto root = std::find_if(children.cbegin(), children.cend(),
+                             [](QObject *child) { return child->metaObject()->indexOfProperty("seen") >= 0; });
+    QVERIFY(root != children.cend());
+    QCOMPARE((*root)->property("seen").value<QObject *>(), compositor);
 }
 
 void tst_HomeApplication::takeScreenshotWritesTheScene()
