@@ -128,7 +128,7 @@ void Notification::setPreviewBody(const QString &previewBody)
 
 void Notification::setUrgency(int urgency)
 {
-    // The specification sends urgency as a byte.
+    // The desktop notification interface sends urgency as a byte.
     if (setHint(UrgencyHint, QVariant::fromValue(uchar(qBound(0, urgency, 2)))))
         emit urgencyChanged();
 }

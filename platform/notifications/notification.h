@@ -72,7 +72,7 @@ signals:
     void previewBodyChanged();
     void urgencyChanged();
     void expireTimeoutChanged();
-    // The server closed it, with the reason of the specification (1 expired, 2 dismissed, 3 closed).
+    // The server closed it, with the reason NotificationClosed gives (1 expired, 2 dismissed, 3 closed).
     void closed(uint reason);
 
 private slots:

@@ -18,7 +18,7 @@ Q_LOGGING_CATEGORY(lcNotifications, "org.velmoraos.quillet.notifications", QtWar
 
 QPointer<NotificationManager> s_instance;
 
-// Hint of the specification: the notification stays after one of its actions was invoked.
+// Desktop Notifications hint: the notification stays after one of its actions was invoked.
 const QLatin1String ResidentHint("resident");
 
 } // namespace
@@ -129,7 +129,7 @@ void NotificationManager::scheduleExpiry(uint id, int expireTimeout)
     m_expiryTimers.insert(id, timer);
 }
 
-void NotificationManager::CloseNotification(uint id, NotificationClosedReason reason)
+void NotificationManager::CloseNotification(uint id, uint reason)
 {
     QuilletNotification *notification = m_notifications.value(id);
     if (!notification)

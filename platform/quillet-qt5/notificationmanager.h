@@ -20,7 +20,7 @@ class NotificationManager : public QObject
     Q_OBJECT
 
 public:
-    // The reasons of NotificationClosed, as the specification numbers them.
+    // The reasons of NotificationClosed, numbered as the Desktop Notifications Specification does.
     enum NotificationClosedReason {
         NotificationExpired = 1,
         NotificationDismissedByUser = 2,
@@ -46,7 +46,8 @@ public:
     // Publishes or, with an existing `replacesId`, updates a notification; returns its id.
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantHash &hints, int expireTimeout);
-    void CloseNotification(uint id, NotificationClosedReason reason = CloseNotificationCalled);
+    // `reason` is one of NotificationClosedReason.
+    void CloseNotification(uint id, uint reason = CloseNotificationCalled);
     QStringList GetCapabilities() const;
     NotificationList GetNotificationsByCategory(const QString &category) const;
     // The notifications whose owner hint names `owner`, lowest id first.

@@ -49,7 +49,7 @@ public slots:
                              const QVariantMap &hints, int expire_timeout);
     Q_SCRIPTABLE void CloseNotification(uint id);
     Q_SCRIPTABLE QString GetServerInformation(QString &vendor, QString &version, QString &spec_version);
-    // Not in the specification: the notifications whose owner hint is `owner`.
+    // Not part of the desktop notification interface: the notifications whose owner hint is `owner`.
     Q_SCRIPTABLE QList<NotificationData> GetNotifications(const QString &owner);
 
 signals:

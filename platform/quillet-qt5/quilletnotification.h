@@ -67,7 +67,7 @@ public:
     QString appIcon() const;
     QString summary() const;
     QString body() const;
-    // Pairs of action name and label, as the specification sends them.
+    // Pairs of action name and label, as Notify receives them.
     QStringList actions() const;
     QVariantHash hints() const;
     QVariant hintValue(const QString &hint) const;

@@ -121,6 +121,7 @@ void tst_NotificationListModel::baseRuleHidesNotificationsWithoutSummaryAndBody(
     QFETCH(bool, shown);
 
     NotificationListModel model;
+    QAbstractItemModelTester tester(&model);
     QTRY_VERIFY(model.populated());
     notify(summary, body, { { QuilletNotification::HINT_PREVIEW_BODY, "preview" } });
     QCOMPARE(model.itemCount(), shown ? 1 : 0);

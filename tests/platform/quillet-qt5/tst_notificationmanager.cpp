@@ -236,7 +236,7 @@ void tst_NotificationManager::inProcessNotifyAndClose()
 
     manager()->CloseNotification(id, NotificationManager::NotificationDismissedByUser);
     QCOMPARE(closed.first(), QVariantList({ id, 2u }));
-    manager()->CloseNotification(id); // gone already: nothing happens
+    manager()->CloseNotification(id, 3); // gone already: nothing happens
     QCOMPARE(closed.count(), 1);
 }
 
