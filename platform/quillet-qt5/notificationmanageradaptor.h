@@ -1,0 +1,63 @@
+#ifndef NOTIFICATIONMANAGERADAPTOR_H
+#define NOTIFICATIONMANAGERADAPTOR_H
+
+#include <QDBusArgument>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class NotificationManager;
+
+// One notification as GetNotifications sends it: (id, app_name, app_icon, summary, body,
+// actions, hints, expire_timeout), signature "(usssasa{sv}i)".
+struct NotificationData
+{
+    uint id = 0;
+    QString appName;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int expireTimeout = -1;
+};
+Q_DECLARE_METATYPE(NotificationData)
+QDBusArgument &operator<<(QDBusArgument &argument, const NotificationData &data);
+const QDBusArgument &operator>>(const QDBusArgument &argument, NotificationData &data);
+
+// The session-bus face of the NotificationManager at /org/freedesktop/Notifications. It turns
+// D-Bus values into plain Qt values and remembers which client sent what.
+class NotificationManagerAdaptor : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    explicit NotificationManagerAdaptor(NotificationManager *manager);
+
+    // Sends ActionInvoked to the client that published the notification only.
+    void sendActionInvoked(const QString &receiver, uint id, const QString &action);
+
+    // Unwraps the D-Bus containers that QtDBus leaves in a{sv} values into plain variants.
+    static QVariant plainValue(const QVariant &value);
+
+public slots:
+    Q_SCRIPTABLE QStringList GetCapabilities();
+    Q_SCRIPTABLE uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
+                             const QString &summary, const QString &body, const QStringList &actions,
+                             const QVariantMap &hints, int expire_timeout);
+    Q_SCRIPTABLE void CloseNotification(uint id);
+    Q_SCRIPTABLE QString GetServerInformation(QString &vendor, QString &version, QString &spec_version);
+    // Not part of the desktop notification interface: the notifications whose owner hint is `owner`.
+    Q_SCRIPTABLE QList<NotificationData> GetNotifications(const QString &owner);
+
+signals:
+    Q_SCRIPTABLE void NotificationClosed(uint id, uint reason);
+    Q_SCRIPTABLE void ActionInvoked(uint id, const QString &action_key);
+
+private:
+    NotificationManager *m_manager;
+};
+
+#endif

@@ -1,0 +1,121 @@
+#include "quilletnotification.h"
+
+#include "mremoteaction.h"
+
+const char *const QuilletNotification::HINT_CATEGORY = "category";
+const char *const QuilletNotification::HINT_URGENCY = "urgency";
+const char *const QuilletNotification::HINT_TRANSIENT = "transient";
+const char *const QuilletNotification::HINT_ICON = "image-path";
+const char *const QuilletNotification::HINT_PREVIEW_ICON = "x-korvo-preview-icon";
+const char *const QuilletNotification::HINT_PREVIEW_SUMMARY = "x-korvo-preview-summary";
+const char *const QuilletNotification::HINT_PREVIEW_BODY = "x-korvo-preview-body";
+const char *const QuilletNotification::HINT_VISIBILITY = "x-korvo-visibility";
+const char *const QuilletNotification::HINT_PRIORITY = "x-korvo-priority";
+const char *const QuilletNotification::HINT_TIMESTAMP = "x-korvo-timestamp";
+const char *const QuilletNotification::HINT_ITEM_COUNT = "x-korvo-item-count";
+const char *const QuilletNotification::HINT_USER_REMOVABLE = "x-korvo-user-removable";
+const char *const QuilletNotification::HINT_DISPLAYED = "x-korvo-displayed";
+const char *const QuilletNotification::HINT_OWNER = "x-korvo-owner";
+const char *const QuilletNotification::HINT_REMOTE_ACTION_PREFIX = "x-korvo-remote-action-";
+
+QuilletNotification::QuilletNotification(uint id, const QString &appName, const QString &appIcon,
+                                         const QString &summary, const QString &body, const QStringList &actions,
+                                         const QVariantHash &hints, int expireTimeout, QObject *parent)
+    : QObject(parent)
+    , m_id(id)
+    , m_content { appName, appIcon, summary, body, actions, hints, expireTimeout, timestampOf(hints) }
+{
+}
+
+QuilletNotification::~QuilletNotification() = default;
+
+bool QuilletNotification::Content::operator==(const Content &other) const
+{
+    return appName == other.appName && appIcon == other.appIcon && summary == other.summary && body == other.body
+        && actions == other.actions && hints == other.hints && expireTimeout == other.expireTimeout
+        && timestamp == other.timestamp;
+}
+
+QDateTime QuilletNotification::timestampOf(const QVariantHash &hints)
+{
+    const QVariant hint = hints.value(QLatin1String(HINT_TIMESTAMP));
+    QDateTime timestamp = hint.type() == QVariant::DateTime ? hint.toDateTime()
+                                                            : QDateTime::fromString(hint.toString(), Qt::ISODateWithMs);
+    return timestamp.isValid() ? timestamp : QDateTime::currentDateTime();
+}
+
+uint QuilletNotification::id() const { return m_id; }
+QString QuilletNotification::appName() const { return m_content.appName; }
+QString QuilletNotification::appIcon() const { return m_content.appIcon; }
+QString QuilletNotification::summary() const { return m_content.summary; }
+QString QuilletNotification::body() const { return m_content.body; }
+QStringList QuilletNotification::actions() const { return m_content.actions; }
+QVariantHash QuilletNotification::hints() const { return m_content.hints; }
+QVariant QuilletNotification::hintValue(const QString &hint) const { return m_content.hints.value(hint); }
+int QuilletNotification::expireTimeout() const { return m_content.expireTimeout; }
+
+QString QuilletNotification::category() const { return hintValue(HINT_CATEGORY).toString(); }
+int QuilletNotification::urgency() const { return hintValue(HINT_URGENCY).toInt(); }
+int QuilletNotification::priority() const { return hintValue(HINT_PRIORITY).toInt(); }
+bool QuilletNotification::isTransient() const { return hintValue(HINT_TRANSIENT).toBool(); }
+QString QuilletNotification::icon() const { return hintValue(HINT_ICON).toString(); }
+QString QuilletNotification::previewIcon() const { return hintValue(HINT_PREVIEW_ICON).toString(); }
+QString QuilletNotification::previewSummary() const { return hintValue(HINT_PREVIEW_SUMMARY).toString(); }
+QString QuilletNotification::previewBody() const { return hintValue(HINT_PREVIEW_BODY).toString(); }
+QString QuilletNotification::visibility() const { return hintValue(HINT_VISIBILITY).toString(); }
+int QuilletNotification::itemCount() const { return hintValue(HINT_ITEM_COUNT).toInt(); }
+QDateTime QuilletNotification::timestamp() const { return m_content.timestamp; }
+quint64 QuilletNotification::internalTimestamp() const { return quint64(m_content.timestamp.toMSecsSinceEpoch()); }
+bool QuilletNotification::hasBeenDisplayed() const { return hintValue(HINT_DISPLAYED).toBool(); }
+
+bool QuilletNotification::isUserRemovable() const
+{
+    const QVariant removable = hintValue(HINT_USER_REMOVABLE);
+    return !removable.isValid() || removable.toBool();
+}
+
+QString QuilletNotification::remoteActionString(const QString &action) const
+{
+    return hintValue(QLatin1String(HINT_REMOTE_ACTION_PREFIX) + action).toString();
+}
+
+QVariantList QuilletNotification::remoteActions() const
+{
+    QVariantList result;
+    for (int i = 0; i + 1 < m_content.actions.count(); i += 2) {
+        const QString name = m_content.actions.at(i);
+        const MRemoteAction action(remoteActionString(name));
+        if (!action.isValid())
+            continue;
+        result.append(QVariantMap { { QStringLiteral("name"), name },
+                                    { QStringLiteral("displayName"), m_content.actions.at(i + 1) },
+                                    { QStringLiteral("service"), action.service() },
+                                    { QStringLiteral("path"), action.path() },
+                                    { QStringLiteral("iface"), action.interface() },
+                                    { QStringLiteral("method"), action.method() },
+                                    { QStringLiteral("arguments"), action.arguments() } });
+    }
+    return result;
+}
+
+void QuilletNotification::setContent(const QString &appName, const QString &appIcon, const QString &summary,
+                                     const QString &body, const QStringList &actions, const QVariantHash &hints,
+                                     int expireTimeout)
+{
+    const Content content { appName, appIcon, summary, body, actions, hints, expireTimeout, timestampOf(hints) };
+    if (content == m_content)
+        return;
+    m_content = content;
+    emit updated();
+}
+
+void QuilletNotification::setHintValue(const QString &hint, const QVariant &value)
+{
+    if (m_content.hints.value(hint) == value && m_content.hints.contains(hint) == value.isValid())
+        return;
+    if (value.isValid())
+        m_content.hints.insert(hint, value);
+    else
+        m_content.hints.remove(hint);
+    emit updated();
+}

@@ -1,0 +1,5 @@
+import QtQml 2.0
+
+QtObject {
+    property QtObject seen: compositor
+}

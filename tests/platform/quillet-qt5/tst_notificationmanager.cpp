@@ -1,0 +1,375 @@
+#include "dbusmock.h"
+#include "mremoteaction.h"
+#include "notificationlistmodel.h"
+#include "notificationmanager.h"
+#include "quilletnotification.h"
+#include "testenvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QtTest>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+
+// A second connection to the session bus: a client of the server, as another process would be.
+QDBusConnection clientConnection()
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+}
+
+QDBusMessage notifyCall(const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
+    call.setArguments(arguments);
+    return call;
+}
+
+// The server answers from this thread's event loop, so a client call must not block it.
+QDBusMessage callServer(const QDBusMessage &call)
+{
+    QDBusPendingCallWatcher watcher(clientConnection().asyncCall(call));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.reply();
+}
+
+uint runNotifySend(const QStringList &arguments)
+{
+    QByteArray output;
+    if (TestEnvironment::run(QStringList { QStringLiteral("notify-send"), QStringLiteral("-p") } + arguments, &output) != 0)
+        return 0;
+    return output.trimmed().toUInt();
+}
+
+} // namespace
+
+// Receives the server's signals on the client connection.
+class SignalObserver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QPair<uint, uint>> closed;
+public slots:
+    void notificationClosed(uint id, uint reason) { closed.append({ id, reason }); }
+};
+
+class tst_NotificationManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void notifySendArrivesReplacesAndCloses();
+    void serverInformationAndCapabilities();
+    void actionInvokedReachesTheSender();
+    void remoteActionIsSentOnlyWhenInvoked();
+    void inProcessNotifyAndClose();
+    void timestampHint_data();
+    void timestampHint();
+    void expiryClosesAsExpired();
+    void transientClosesOnceDisplayed();
+    void removeRequestedHonoursUserRemovable();
+    void categoryAndOwnerLookups();
+    void badArgumentsGetAnErrorAndTheServerGoesOn_data();
+    void badArgumentsGetAnErrorAndTheServerGoesOn();
+    void fiveThousandNotificationsFromOneClient();
+
+private:
+    NotificationManager *manager() const { return NotificationManager::instance(false); }
+};
+
+void tst_NotificationManager::initTestCase()
+{
+    QVERIFY(!NotificationManager::instance(false));
+    QVERIFY(NotificationManager::instance(true));
+    QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
+}
+
+void tst_NotificationManager::cleanup()
+{
+    for (uint id : manager()->notificationIds())
+        manager()->CloseNotification(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_NotificationManager::notifySendArrivesReplacesAndCloses()
+{
+    NotificationListModel model;
+    QAbstractItemModelTester tester(&model);
+    QTRY_VERIFY(model.populated());
+
+    const uint id = runNotifySend({ "-a", "Mail", "-u", "critical", "-c", "email.arrived", "-h",
+                                    "string:x-korvo-test:1", "Hello", "World" });
+    QVERIFY(id != 0);
+    QCOMPARE(model.itemCount(), 1);
+    auto *notification = qobject_cast<QuilletNotification *>(model.get(0));
+    QVERIFY(notification);
+    QCOMPARE(notification->id(), id);
+    QCOMPARE(notification->appName(), QStringLiteral("Mail"));
+    QCOMPARE(notification->summary(), QStringLiteral("Hello"));
+    QCOMPARE(notification->body(), QStringLiteral("World"));
+    QCOMPARE(notification->urgency(), 2);
+    QCOMPARE(notification->category(), QStringLiteral("email.arrived"));
+    QCOMPARE(notification->hintValue("x-korvo-test").toString(), QStringLiteral("1"));
+    // The same values by property name, as filters read them.
+    QCOMPARE(notification->property("category").toString(), QStringLiteral("email.arrived"));
+    QCOMPARE(notification->property("urgency").toInt(), 2);
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(runNotifySend({ "-r", QString::number(id), "-a", "Mail", "-c", "email.arrived", "Hello again", "World" }), id);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.itemCount(), 1);
+    QCOMPARE(model.get(0), notification);
+    QCOMPARE(notification->summary(), QStringLiteral("Hello again"));
+    QCOMPARE(notification->urgency(), 1);
+
+    QDBusConnection client = clientConnection();
+    SignalObserver observer;
+    QVERIFY(client.connect(Service, Path, Service, "NotificationClosed", &observer, SLOT(notificationClosed(uint, uint))));
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    QCOMPARE(TestEnvironment::run({ "gdbus", "call", "--session", "--dest", Service, "--object-path", Path, "--method",
+                                    Service + ".CloseNotification", QString::number(id) }),
+             0);
+    QTRY_COMPARE(observer.closed.count(), 1);
+    QCOMPARE(observer.closed.first(), qMakePair(id, 3u));
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(model.itemCount(), 0);
+    QVERIFY(!manager()->notification(id));
+}
+
+void tst_NotificationManager::serverInformationAndCapabilities()
+{
+    const QDBusMessage info = callServer(QDBusMessage::createMethodCall(Service, Path, Service, "GetServerInformation"));
+    QCOMPARE(info.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(info.arguments().count(), 4);
+    QCOMPARE(info.arguments().at(3).toString(), QStringLiteral("1.2"));
+    const QDBusReply<QStringList> capabilities =
+        callServer(QDBusMessage::createMethodCall(Service, Path, Service, "GetCapabilities"));
+    QVERIFY(capabilities.value().contains(QStringLiteral("actions")));
+}
+
+void tst_NotificationManager::actionInvokedReachesTheSender()
+{
+    // notify-send -A waits for ActionInvoked, prints the action's name and exits once the
+    // notification is closed.
+    QProcess notifySend;
+    notifySend.start("notify-send", { "-p", "-A", "reply=Reply", "-A", "later=Later", "Subject", "Body" });
+    QTRY_COMPARE(manager()->notificationIds().count(), 1);
+    const uint id = manager()->notificationIds().first();
+    QuilletNotification *notification = manager()->notification(id);
+    QCOMPARE(notification->actions(), QStringList({ "reply", "Reply", "later", "Later" }));
+
+    QSignalSpy invoked(manager(), &NotificationManager::ActionInvoked);
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    emit notification->actionInvoked(QStringLiteral("reply"));
+    QCOMPARE(invoked.count(), 1);
+    QCOMPARE(invoked.first(), QVariantList({ id, QStringLiteral("reply") }));
+    // Not resident: the server closes it as dismissed.
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.first(), QVariantList({ id, 2u }));
+    QTRY_COMPARE_WITH_TIMEOUT(notifySend.state(), QProcess::NotRunning, 10000);
+    const QList<QByteArray> lines = notifySend.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines, QList<QByteArray>({ QByteArray::number(id), "reply" }));
+}
+
+void tst_NotificationManager::remoteActionIsSentOnlyWhenInvoked()
+{
+    const QString mailPath = QStringLiteral("/com/example/Mail");
+    DBusMock mail(DBusMock::SessionBus);
+    QVERIFY(mail.start("com.example.Mail", mailPath, "com.example.Mail"));
+    QVERIFY(mail.addMethod(mailPath, "com.example.Mail", "openInbox", "s", "", ""));
+    const QString remoteAction =
+        MRemoteAction("com.example.Mail", mailPath, "com.example.Mail", "openInbox", { QStringLiteral("inbox") }).toString();
+
+    const QVariantMap hints { { "x-korvo-remote-action-open", remoteAction },
+                              { "x-korvo-remote-action-undeclared", remoteAction } };
+    const QDBusReply<uint> reply = callServer(notifyCall(
+        { "Mail", 0u, "", "New mail", "", QStringList { "open", "Open" }, hints, -1 }));
+    QVERIFY(reply.isValid());
+    QuilletNotification *notification = manager()->notification(reply.value());
+    QVERIFY(notification);
+    QCOMPARE(notification->remoteActions().count(), 1);
+    QCOMPARE(notification->remoteActions().first().toMap().value("method").toString(), QStringLiteral("openInbox"));
+
+    // Neither arrival nor an action the notification does not declare sends anything.
+    QTest::qWait(200);
+    QVERIFY(mail.calls(mailPath).isEmpty());
+    emit notification->actionInvoked(QStringLiteral("undeclared"));
+    QTest::qWait(200);
+    QVERIFY(mail.calls(mailPath).isEmpty());
+    QVERIFY(manager()->notification(reply.value()));
+
+    emit notification->actionInvoked(QStringLiteral("open"));
+    QTRY_COMPARE(mail.calls(mailPath).count(), 1);
+    QCOMPARE(mail.calls(mailPath).first().first, QStringLiteral("openInbox"));
+    QCOMPARE(mail.calls(mailPath).first().second, QVariantList({ QStringLiteral("inbox") }));
+}
+
+void tst_NotificationManager::inProcessNotifyAndClose()
+{
+    QSignalSpy modified(manager(), &NotificationManager::notificationModified);
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    const QVariantHash hints { { QuilletNotification::HINT_CATEGORY, "x-korvo.quillet.diskspace" },
+                               { QuilletNotification::HINT_PREVIEW_SUMMARY, "Low space" } };
+    const uint id = manager()->Notify(manager()->systemApplicationName(), 0, QString(), "Low space", QString(),
+                                      { "default", "" }, hints, -1);
+    QVERIFY(id != 0);
+    QCOMPARE(modified.count(), 1);
+    QCOMPARE(manager()->notification(id)->previewSummary(), QStringLiteral("Low space"));
+    QCOMPARE(manager()->Notify("x", id, QString(), "Still low", QString(), {}, hints, -1), id);
+    QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("Still low"));
+
+    // An unknown replacement id gives a new notification rather than one with a chosen id.
+    const uint other = manager()->Notify("x", 4242, QString(), "Other", QString(), {}, {}, -1);
+    QVERIFY(other != 4242 && other != id);
+
+    manager()->CloseNotification(id, NotificationManager::NotificationDismissedByUser);
+    QCOMPARE(closed.first(), QVariantList({ id, 2u }));
+    manager()->CloseNotification(id, 3); // gone already: nothing happens
+    QCOMPARE(closed.count(), 1);
+}
+
+void tst_NotificationManager::timestampHint_data()
+{
+    QTest::addColumn<QVariant>("hint");
+    QTest::addColumn<QDateTime>("expected");
+
+    const QDateTime time(QDate(2024, 5, 17), QTime(8, 30, 15, 250), Qt::UTC);
+    QTest::newRow("ISO string") << QVariant(time.toString(Qt::ISODateWithMs)) << time;
+    QTest::newRow("date-time") << QVariant(time) << time;
+    QTest::newRow("unparsable") << QVariant("yesterday") << QDateTime();
+    QTest::newRow("absent") << QVariant() << QDateTime();
+}
+
+void tst_NotificationManager::timestampHint()
+{
+    QFETCH(QVariant, hint);
+    QFETCH(QDateTime, expected);
+
+    QVariantHash hints;
+    if (hint.isValid())
+        hints.insert(QuilletNotification::HINT_TIMESTAMP, hint);
+    const QDateTime before = QDateTime::currentDateTime();
+    QuilletNotification *n = manager()->notification(manager()->Notify("a", 0, "", "s", "", {}, hints, -1));
+    if (expected.isValid()) {
+        QCOMPARE(n->timestamp(), expected);
+    } else {
+        QVERIFY(n->timestamp() >= before && n->timestamp() <= QDateTime::currentDateTime());
+    }
+    QCOMPARE(n->internalTimestamp(), quint64(n->timestamp().toMSecsSinceEpoch()));
+}
+
+void tst_NotificationManager::expiryClosesAsExpired()
+{
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    const uint expiring = manager()->Notify("a", 0, "", "s", "", {}, {}, 50);
+    const uint lasting = manager()->Notify("a", 0, "", "s", "", {}, {}, 0);
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(closed.first(), QVariantList({ expiring, 1u }));
+    QVERIFY(manager()->notification(lasting));
+}
+
+void tst_NotificationManager::transientClosesOnceDisplayed()
+{
+    const uint transient = manager()->Notify("a", 0, "", "s", "", {}, { { QuilletNotification::HINT_TRANSIENT, true } }, -1);
+    const uint kept = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    manager()->MarkNotificationDisplayed(transient);
+    manager()->MarkNotificationDisplayed(kept);
+    QVERIFY(!manager()->notification(transient));
+    QVERIFY(manager()->notification(kept)->hasBeenDisplayed());
+}
+
+void tst_NotificationManager::removeRequestedHonoursUserRemovable()
+{
+    const uint removable = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    const uint fixed = manager()->Notify("a", 0, "", "s", "", {}, { { QuilletNotification::HINT_USER_REMOVABLE, false } }, -1);
+    emit manager()->notification(removable)->removeRequested();
+    emit manager()->notification(fixed)->removeRequested();
+    QVERIFY(!manager()->notification(removable));
+    QVERIFY(manager()->notification(fixed));
+}
+
+void tst_NotificationManager::categoryAndOwnerLookups()
+{
+    const uint a = manager()->Notify("a", 0, "", "s", "", {}, { { "category", "c1" }, { QuilletNotification::HINT_OWNER, "app1" } }, -1);
+    manager()->Notify("a", 0, "", "s", "", {}, { { "category", "c2" } }, -1);
+    const uint c = manager()->Notify("a", 0, "", "s", "", {}, { { "category", "c1" } }, -1);
+
+    QList<uint> ids;
+    for (QuilletNotification *n : manager()->GetNotificationsByCategory("c1").notifications())
+        ids.append(n->id());
+    QCOMPARE(ids, QList<uint>({ a, c }));
+    QCOMPARE(manager()->GetNotificationsByOwner("app1").notifications().count(), 1);
+    QCOMPARE(manager()->GetNotificationsByOwner("app1").notifications().first()->id(), a);
+}
+
+void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn_data()
+{
+    QTest::addColumn<QVariantList>("arguments");
+
+    const QStringList noActions;
+    const QVariantMap noHints;
+    QTest::newRow("no arguments") << QVariantList();
+    QTest::newRow("too few") << QVariantList { "app", 0u, "", "summary" };
+    QTest::newRow("id as string") << QVariantList { "app", "0", "", "s", "b", noActions, noHints, -1 };
+    QTest::newRow("timeout as string") << QVariantList { "app", 0u, "", "s", "b", noActions, noHints, "-1" };
+    QTest::newRow("actions as string") << QVariantList { "app", 0u, "", "s", "b", "reply", noHints, -1 };
+    QTest::newRow("hints as list") << QVariantList { "app", 0u, "", "s", "b", noActions, noActions, -1 };
+    QTest::newRow("one too many") << QVariantList { "app", 0u, "", "s", "b", noActions, noHints, -1, 7 };
+}
+
+void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn()
+{
+    QFETCH(QVariantList, arguments);
+
+    const QDBusMessage bad = callServer(notifyCall(arguments));
+    QCOMPARE(bad.type(), QDBusMessage::ErrorMessage);
+    QVERIFY(manager()->notificationIds().isEmpty());
+
+    const QDBusReply<uint> good = callServer(notifyCall({ "app", 0u, "", "s", "b", QStringList(), QVariantMap(), -1 }));
+    QVERIFY(good.isValid());
+    QVERIFY(manager()->notification(good.value()));
+}
+
+void tst_NotificationManager::fiveThousandNotificationsFromOneClient()
+{
+    NotificationListModel model;
+    QTRY_VERIFY(model.populated());
+
+    // One real client process sends every call as soon as the previous one is answered.
+    const QString script = QStringLiteral(
+        "import dbus\n"
+        "bus = dbus.SessionBus()\n"
+        "server = dbus.Interface(bus.get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications'),\n"
+        "                        'org.freedesktop.Notifications')\n"
+        "for i in range(5000):\n"
+        "    print(int(server.Notify('Load', 0, '', 'Item %d' % i, 'Body', [], {'x-korvo-test': str(i)}, -1)))\n");
+    QByteArray output;
+    QCOMPARE(TestEnvironment::run({ "/usr/bin/python3", "-c", script }, &output, 110000), 0);
+
+    QSet<uint> ids;
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    for (const QByteArray &line : lines)
+        ids.insert(line.toUInt());
+    QCOMPARE(lines.count(), 5000);
+    QCOMPARE(ids.count(), 5000);
+    QVERIFY(!ids.contains(0));
+    QCOMPARE(manager()->notificationIds().count(), 5000);
+    QCOMPARE(model.itemCount(), 5000);
+    for (uint id : qAsConst(ids))
+        QCOMPARE(manager()->notification(id)->appName(), QStringLiteral("Load"));
+}
+
+QTEST_GUILESS_MAIN(tst_NotificationManager)
+#include "tst_notificationmanager.moc"
