@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QScreen>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
@@ -109,6 +110,9 @@ HomeWindow *HomeApplication::mainWindowInstance()
     if (!m_mainWindow) {
         m_mainWindow = new HomeWindow;
         m_mainWindow->setTitle(QStringLiteral("Home"));
+        // The home screen covers the screen even where nothing enforces full-screen windows.
+        if (QScreen *screen = primaryScreen())
+            m_mainWindow->setGeometry(QRect(QPoint(0, 0), screen->size()));
     }
     return m_mainWindow;
 }

@@ -1,0 +1,20 @@
+#ifndef HOMEPATHS_H
+#define HOMEPATHS_H
+
+#include "quilletpaths.h"
+
+#include <QString>
+
+// The absolute paths of the home program. Kernel interfaces are fixed; installed data follows
+// the data directory (QUILLET_DATA_DIR at run time).
+namespace HomePaths {
+
+inline QString noSwappingTasks() { return QStringLiteral("/sys/fs/cgroup/memory/noswapping/tasks"); }
+inline QString interactiveTasks() { return QStringLiteral("/sys/fs/cgroup/cpu,cpuacct/interactive/tasks"); }
+inline QString qmlDirectory() { return Quillet::dataPath(QStringLiteral("quillet-korvo-home-qt5/")); }
+inline QString translationsDirectory() { return Quillet::translationsDirectory(); }
+inline QString startupWizardMarkerName() { return QStringLiteral("/.korvo-startupwizard-usersession-done"); }
+
+} // namespace HomePaths
+
+#endif

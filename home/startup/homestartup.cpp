@@ -1,0 +1,255 @@
+#include "homestartup.h"
+
+#include "apptranslator.h"
+#include "eventswindow.h"
+#include "homeapplication.h"
+#include "homepaths.h"
+#include "homewindow.h"
+#include "launcherview.h"
+#include "lockscreen.h"
+#include "mgconfitem.h"
+#include "qmlpath.h"
+#include "topmenuwindow.h"
+
+#include <QAbstractListModel>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtQml>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const HomeUri = "com.korvo.quillet";
+
+// Taken once, before main() runs.
+const QString UserHomeDirectory = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+
+void joinControlGroup(const QString &tasksFile)
+{
+    QFile tasks(tasksFile);
+    if (!tasks.open(QIODevice::WriteOnly)) {
+        qWarning("Could not open %s for disabling caching", qPrintable(tasksFile));
+        return;
+    }
+    tasks.write("0", 1);
+    tasks.close();
+}
+
+void registerCompositeSingleton(const QString &document, const char *name)
+{
+    // The URL's string form parsed back: a document missing from the QML path stays relative,
+    // and the registration refuses it with its own warning.
+    qmlRegisterSingletonType(QUrl(QmlPath::to(document).toString()), HomeUri, 0, 1, name);
+}
+
+} // namespace
+
+HomeStartup::Paths::Paths()
+    : noSwappingTasks(HomePaths::noSwappingTasks())
+    , interactiveTasks(HomePaths::interactiveTasks())
+    , qmlDirectory(HomePaths::qmlDirectory())
+    , translationsDirectory(HomePaths::translationsDirectory())
+    , homeDirectory(UserHomeDirectory)
+{
+}
+
+HomeStartup::HomeStartup(const Paths &paths)
+    : m_paths(paths)
+    , m_marker(paths.homeDirectory + HomePaths::startupWizardMarkerName())
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+HomeStartup::~HomeStartup() = default;
+
+void HomeStartup::joinControlGroups(const Paths &paths)
+{
+    joinControlGroup(paths.noSwappingTasks);
+    joinControlGroup(paths.interactiveTasks);
+}
+
+void HomeStartup::addQmlDirectory(const Paths &paths)
+{
+    QmlPath::append(QDir(paths.qmlDirectory).canonicalPath());
+}
+
+void HomeStartup::run(HomeApplication *application)
+{
+    QQmlEngine *engine = application->engine();
+    setEnvironment();
+    installTranslations();
+    registerTypesBeforeOperator();
+    publishFakeOperator(engine);
+    registerTypesAfterOperator();
+    setCompositorPath(application);
+    publishRecentInstall(engine);
+    rewriteLockScreenShortcuts();
+    createStartupBlanker(engine);
+    storeAutoPinRequest();
+    showHomeWindow(application);
+    createShellWindowsAndAgents(application);
+    openCompositorSocket();
+}
+
+void HomeStartup::setEnvironment()
+{
+    // Processes the home program starts from now on inherit these.
+    qputenv("EGL_PLATFORM", "wayland");
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
+void HomeStartup::installTranslations()
+{
+    AppTranslator::installCatalogues(&m_translators, QStringLiteral("quillet-korvo-home"),
+                                     m_paths.translationsDirectory);
+}
+
+void HomeStartup::registerTypesBeforeOperator()
+{
+    qmlRegisterAnonymousType<QAbstractListModel>(HomeUri, 0);
+}
+
+void HomeStartup::publishFakeOperator(QQmlEngine *engine)
+{
+    m_fakeOperator.reset(new MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/fake_operator")));
+    const QVariant value = m_fakeOperator->value();
+    engine->rootContext()->setContextProperty(QStringLiteral("fakeOperator"),
+                                              value.isValid() ? value.toString() : QString());
+}
+
+void HomeStartup::registerTypesAfterOperator()
+{
+    registerCompositeSingleton(QStringLiteral("main/Desktop.qml"), "Desktop");
+    registerCompositeSingleton(QStringLiteral("main/ConnectionManager.qml"), "ConnectionManager");
+}
+
+void HomeStartup::setCompositorPath(HomeApplication *application)
+{
+    application->setCompositorPath(QmlPath::to(QStringLiteral("compositor.qml")).toString());
+}
+
+void HomeStartup::publishRecentInstall(QQmlEngine *engine)
+{
+    if (markerExists()) {
+        // File systems without birth times report the metadata change instead of "never".
+        QDateTime created = m_marker.birthTime();
+        if (!created.isValid())
+            created = m_marker.metadataChangeTime();
+        m_recentInstall = created.daysTo(m_clock()) <= 2;
+    } else {
+        m_recentInstall = true;
+    }
+    engine->rootContext()->setContextProperty(QStringLiteral("isRecentInstall"), m_recentInstall);
+}
+
+void HomeStartup::rewriteLockScreenShortcuts()
+{
+    m_lockScreenShortcuts.reset(new MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/lock_screen_shortcuts")));
+    const QVariant value = m_lockScreenShortcuts->value();
+    if (!value.isValid())
+        return;
+
+    const QStringList stored = value.toStringList();
+    QStringList kept;
+    for (const QString &entry : stored) {
+        if (entry.endsWith(QLatin1String(".desktop")))
+            kept.append(entry);
+    }
+    if (kept != stored)
+        m_lockScreenShortcuts->set(kept);
+}
+
+void HomeStartup::createStartupBlanker(QQmlEngine *engine)
+{
+    if (markerExists())
+        return;
+
+    QQmlComponent component(engine, QmlPath::to(QStringLiteral("system/StartupScreenBlanker.qml")));
+    if (component.status() != QQmlComponent::Ready) {
+        qWarning() << "Quillet: unable to load StartupScreenBlanker:" << component.errorString();
+        return;
+    }
+    m_blanker = component.create(engine->rootContext());
+    if (!m_blanker)
+        return;
+    QObject *blanker = m_blanker;
+    QTimer::singleShot(m_blankerHideDelay, blanker, [blanker] { QMetaObject::invokeMethod(blanker, "hide"); });
+}
+
+void HomeStartup::storeAutoPinRequest()
+{
+    m_autoPinRequest.reset(new MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/auto_pin_request")));
+    m_autoPinRequest->set(markerExists());
+    m_autoPinRequest->sync();
+}
+
+void HomeStartup::showHomeWindow(HomeApplication *application)
+{
+    application->setQmlPath(QmlPath::to(QStringLiteral("main.qml")).toString());
+    application->mainWindowInstance()->showFullScreen();
+}
+
+void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
+{
+    new LauncherView(application);
+    new TopMenuWindow(application);
+    new EventsWindow(application);
+    new LockScreen(application);
+}
+
+void HomeStartup::openCompositorSocket()
+{
+    const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (runtimeDirectory.isEmpty() || display.isEmpty())
+        return;
+    const QByteArray path = runtimeDirectory + '/' + display;
+    if (path.size() >= 4096)
+        return; // a cut path would name some other file
+
+    // Checked and changed through one descriptor, so a link or a swapped file is never touched:
+    // only the user's own socket is opened to the user's group, never to everyone.
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid()) {
+        const QByteArray viaDescriptor = "/proc/self/fd/" + QByteArray::number(fd);
+        ::chmod(viaDescriptor.constData(), 0770);
+    }
+    ::close(fd);
+}
+
+bool HomeStartup::isRecentInstall() const
+{
+    return m_recentInstall;
+}
+
+QObject *HomeStartup::startupBlanker() const
+{
+    return m_blanker;
+}
+
+void HomeStartup::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void HomeStartup::setBlankerHideDelay(int milliseconds)
+{
+    m_blankerHideDelay = milliseconds;
+}
+
+bool HomeStartup::markerExists() const
+{
+    return m_marker.exists();
+}

@@ -1,0 +1,51 @@
+import QtQuick 2.6
+import com.korvo.quillet 0.1
+
+// The home window: a clock, the operator name and room for notifications and the switcher.
+Rectangle {
+    id: home
+    objectName: "home"
+    color: "#202830"
+
+    property date now: new Date()
+
+    Timer {
+        interval: 1000
+        running: true
+        repeat: true
+        onTriggered: home.now = new Date()
+    }
+
+    Column {
+        id: header
+        anchors { top: parent.top; left: parent.left; right: parent.right; margins: 24 }
+        spacing: 4
+
+        Text {
+            objectName: "clock"
+            text: Qt.formatTime(home.now, "hh:mm")
+            color: "white"
+            font.pixelSize: 72
+        }
+        Text {
+            objectName: "date"
+            text: Qt.formatDate(home.now, Qt.DefaultLocaleLongDate)
+            color: "#c0c8d0"
+            font.pixelSize: 22
+        }
+        Text {
+            objectName: "operator"
+            text: fakeOperator.length > 0 ? fakeOperator : "No operator"
+            textFormat: Text.PlainText
+            color: "#c0c8d0"
+            font.pixelSize: 22
+        }
+    }
+
+    Column {
+        id: content
+        objectName: "content"
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
+        spacing: 12
+    }
+}

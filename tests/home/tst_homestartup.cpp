@@ -1,0 +1,324 @@
+#include "homeapplication.h"
+#include "homestartup.h"
+#include "homewindow.h"
+#include "mgconfitem.h"
+#include "testenvironment.h"
+
+#include <QLocalServer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString ShortcutsKey = QStringLiteral("/desktop/quillet-korvo-home/lock_screen_shortcuts");
+const QString AutoPinKey = QStringLiteral("/desktop/quillet-korvo-home/auto_pin_request");
+const QString FakeOperatorKey = QStringLiteral("/desktop/quillet-korvo-home/fake_operator");
+
+// Paths below a fresh scratch directory: control-group files that exist, an empty home.
+HomeStartup::Paths scratchPaths(const QString &name)
+{
+    const QString root = TestEnvironment::makeScratchDirectory(name);
+    QDir(root).mkpath(QStringLiteral("home"));
+    HomeStartup::Paths paths;
+    paths.noSwappingTasks = root + QStringLiteral("/noswapping-tasks");
+    paths.interactiveTasks = root + QStringLiteral("/interactive-tasks");
+    paths.homeDirectory = root + QStringLiteral("/home");
+    return paths;
+}
+
+QString markerPath(const HomeStartup::Paths &paths)
+{
+    return paths.homeDirectory + QStringLiteral("/.korvo-startupwizard-usersession-done");
+}
+
+// dconf-service rewrites the user database on every write, even of an equal value.
+QDateTime databaseWriteTime()
+{
+    return QFileInfo(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/dconf/user")).lastModified();
+}
+
+uint modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+class tst_HomeStartup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_HomeStartup(HomeApplication *application)
+        : m_application(application)
+    {
+    }
+
+private slots:
+    void controlGroups_data();
+    void controlGroups();
+    void startupWizardMarker_data();
+    void startupWizardMarker();
+    void lockScreenShortcuts_data();
+    void lockScreenShortcuts();
+    void fakeOperator_data();
+    void fakeOperator();
+    void compositorSocket_data();
+    void compositorSocket();
+    void startsUpInOrder();
+    void qmlSeesTheRegisteredTypes_data();
+    void qmlSeesTheRegisteredTypes();
+
+private:
+    HomeApplication *m_application;
+};
+
+void tst_HomeStartup::controlGroups_data()
+{
+    QTest::addColumn<bool>("filesExist");
+    QTest::newRow("files present") << true;
+    QTest::newRow("files missing") << false;
+}
+
+void tst_HomeStartup::controlGroups()
+{
+    QFETCH(bool, filesExist);
+    HomeStartup::Paths paths = scratchPaths(QStringLiteral("cgroups"));
+    if (!filesExist) {
+        paths.noSwappingTasks += QStringLiteral("/missing/tasks");
+        paths.interactiveTasks += QStringLiteral("/missing/tasks");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Could not open %1 for disabling caching").arg(paths.noSwappingTasks)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Could not open %1 for disabling caching").arg(paths.interactiveTasks)));
+    }
+
+    HomeStartup::joinControlGroups(paths);
+
+    for (const QString &tasks : { paths.noSwappingTasks, paths.interactiveTasks }) {
+        QFile file(tasks);
+        QCOMPARE(file.exists(), filesExist);
+        if (filesExist) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("0"));
+        }
+    }
+}
+
+void tst_HomeStartup::startupWizardMarker_data()
+{
+    QTest::addColumn<int>("markerAgeDays"); // -1: no marker
+    QTest::addColumn<bool>("recentInstall");
+    QTest::addColumn<bool>("blanker");
+    QTest::addColumn<bool>("autoPinRequest");
+
+    QTest::newRow("no marker") << -1 << true << true << false;
+    QTest::newRow("created two days ago") << 2 << true << false << true;
+    QTest::newRow("created three days ago") << 3 << false << false << true;
+}
+
+void tst_HomeStartup::startupWizardMarker()
+{
+    QFETCH(int, markerAgeDays);
+    QFETCH(bool, recentInstall);
+    QFETCH(bool, blanker);
+    QFETCH(bool, autoPinRequest);
+
+    const HomeStartup::Paths paths = scratchPaths(QStringLiteral("marker"));
+    if (markerAgeDays >= 0) {
+        QFile marker(markerPath(paths));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    HomeStartup startup(paths);
+    // The marker is created now; the clock runs ahead by its age.
+    startup.setClock([markerAgeDays] { return QDateTime::currentDateTime().addDays(qMax(markerAgeDays, 0)); });
+    startup.setBlankerHideDelay(50);
+
+    QQmlEngine *engine = m_application->engine();
+    startup.publishRecentInstall(engine);
+    startup.createStartupBlanker(engine);
+    startup.storeAutoPinRequest();
+
+    const QVariant published = engine->rootContext()->contextProperty(QStringLiteral("isRecentInstall"));
+    QCOMPARE(published, QVariant(recentInstall));
+    QCOMPARE(startup.isRecentInstall(), recentInstall);
+    QCOMPARE(startup.startupBlanker() != nullptr, blanker);
+    if (blanker) {
+        auto *window = qobject_cast<QWindow *>(startup.startupBlanker());
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY(!window->isVisible()); // hide() after the (shortened) delay
+        delete window;
+    }
+    QCOMPARE(MGConfItem(AutoPinKey).value(), QVariant(autoPinRequest));
+}
+
+void tst_HomeStartup::lockScreenShortcuts_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<bool>("written");
+
+    const QString camera = QStringLiteral("/usr/share/applications/camera.desktop");
+    QTest::newRow("mixed list") << QVariant(QStringList { camera, QStringLiteral("/usr/bin/camera"),
+                                                         QStringLiteral("/usr/share/applications/clock.DESKTOP") })
+                                << QVariant(QStringList { camera }) << true;
+    QTest::newRow("all desktop entries") << QVariant(QStringList { camera, camera }) << QVariant(QStringList { camera, camera })
+                                         << false;
+    QTest::newRow("unset") << QVariant() << QVariant() << false;
+}
+
+void tst_HomeStartup::lockScreenShortcuts()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, expected);
+    QFETCH(bool, written);
+
+    MGConfItem shortcuts(ShortcutsKey);
+    shortcuts.set(stored);
+    shortcuts.sync();
+    const QDateTime before = databaseWriteTime();
+    QTest::qWait(20); // the database's time stamp must be able to move
+
+    HomeStartup startup(scratchPaths(QStringLiteral("shortcuts")));
+    startup.rewriteLockScreenShortcuts();
+    shortcuts.sync();
+
+    QCOMPARE(MGConfItem(ShortcutsKey).value(), expected);
+    QCOMPARE(databaseWriteTime() != before, written);
+}
+
+void tst_HomeStartup::fakeOperator_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("published");
+
+    QTest::newRow("unset") << QVariant() << "";
+    QTest::newRow("set") << QVariant(QStringLiteral("Velmora Mobile")) << "Velmora Mobile";
+}
+
+void tst_HomeStartup::fakeOperator()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, published);
+
+    MGConfItem item(FakeOperatorKey);
+    item.set(stored);
+    item.sync();
+
+    HomeStartup startup(scratchPaths(QStringLiteral("operator")));
+    startup.publishFakeOperator(m_application->engine());
+    const QVariant value = m_application->engine()->rootContext()->contextProperty(QStringLiteral("fakeOperator"));
+    QCOMPARE(value.userType(), int(QMetaType::QString)); // a string even when unset, never undefined
+    QCOMPARE(value.toString(), published);
+}
+
+void tst_HomeStartup::compositorSocket_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("withDisplay");
+    QTest::addColumn<uint>("expectedMode");
+
+    QTest::newRow("own socket") << "socket" << true << 0770u;
+    QTest::newRow("no WAYLAND_DISPLAY") << "socket" << false << 0700u;
+    QTest::newRow("link to a socket") << "link" << true << 0700u;
+    QTest::newRow("regular file") << "file" << true << 0600u;
+}
+
+void tst_HomeStartup::compositorSocket()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, withDisplay);
+    QFETCH(uint, expectedMode);
+
+    const QString directory = TestEnvironment::makeScratchDirectory(QStringLiteral("runtime"));
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QVERIFY(server.listen(directory + QStringLiteral("/wayland-socket")));
+    QVERIFY(QFile::setPermissions(server.fullServerName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QString target = server.fullServerName();
+    QString display = QStringLiteral("wayland-socket");
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(server.fullServerName(), directory + QStringLiteral("/wayland-link")));
+        display = QStringLiteral("wayland-link");
+    } else if (kind == QLatin1String("file")) {
+        QFile file(directory + QStringLiteral("/wayland-file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        target = file.fileName();
+        display = QStringLiteral("wayland-file");
+    }
+
+    qputenv("XDG_RUNTIME_DIR", directory.toUtf8());
+    if (withDisplay)
+        qputenv("WAYLAND_DISPLAY", display.toUtf8());
+    else
+        qunsetenv("WAYLAND_DISPLAY");
+
+    HomeStartup(scratchPaths(QStringLiteral("socket"))).openCompositorSocket();
+    qunsetenv("WAYLAND_DISPLAY");
+    QCOMPARE(modeOf(target), expectedMode);
+}
+
+void tst_HomeStartup::startsUpInOrder()
+{
+    const HomeStartup::Paths paths = scratchPaths(QStringLiteral("full"));
+    HomeStartup startup(paths);
+    startup.run(m_application);
+
+    QCOMPARE(qgetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QByteArray("1"));
+    QCOMPARE(qgetenv("EGL_PLATFORM"), QByteArray("wayland"));
+    HomeWindow *home = m_application->mainWindowInstance();
+    QVERIFY(home);
+    QVERIFY(home->isVisible());
+    QVERIFY(home->rootObject());
+    QVERIFY(home->rootObject()->findChild<QObject *>(QStringLiteral("clock")));
+
+    // The shell windows, launcher first and lock screen last.
+    QStringList titles;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window != home)
+            titles.append(window->title());
+    }
+    for (const QString &title : { QStringLiteral("Launcher"), QStringLiteral("TopMenu"), QStringLiteral("Events"),
+                                  QStringLiteral("Lock Screen") })
+        QVERIFY2(titles.contains(title), qPrintable(titles.join(QLatin1Char(','))));
+}
+
+void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("Desktop singleton") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\nItem { property bool b: Desktop.locked }" << "";
+    QTest::newRow("ConnectionManager singleton") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\nItem { property bool b: ConnectionManager.busy }" << "";
+}
+
+void tst_HomeStartup::qmlSeesTheRegisteredTypes()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, error);
+
+    QQmlComponent component(m_application->engine());
+    component.setData(document.toUtf8(), QUrl(QStringLiteral("file:///tst_types.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (error.isEmpty()) {
+        QVERIFY2(object, qPrintable(component.errorString()));
+    } else {
+        QVERIFY(!object);
+        QVERIFY2(component.errorString().contains(error), qPrintable(component.errorString()));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    HomeStartup::addQmlDirectory(); // the reference shell of the build tree
+    HomeApplication application(argc, argv, QString());
+    tst_HomeStartup test(&application);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_homestartup.moc"
