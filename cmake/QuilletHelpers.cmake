@@ -57,14 +57,23 @@ function(quillet_add_qml_plugin target)
     install(FILES "${ARG_QMLDIR}" DESTINATION "${QUILLET_INSTALL_QML_DIR}/${uri_path}")
 endfunction()
 
-# quillet_add_translations(<target> <file.ts>...)
-# Compiles id-based catalogues into <build>/share/translations and installs them to
-# <datadir>/translations.
-function(quillet_add_translations target)
+# quillet_compile_catalogues(<variable> [OUTPUT_DIRECTORY <dir>] <file.ts>...)
+# Compiles id-based catalogues into .qm files (in the current binary directory unless another
+# is named) and stores their paths in <variable>.
+function(quillet_compile_catalogues variable)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "" ${ARGN})
     find_package(Qt5 5.15 REQUIRED COMPONENTS LinguistTools)
-    set(output_dir "${QUILLET_BUILD_DATA_DIR}/translations")
-    set_source_files_properties(${ARGN} PROPERTIES OUTPUT_LOCATION "${output_dir}")
-    qt5_add_translation(qm_files ${ARGN} OPTIONS -idbased)
+    if(ARG_OUTPUT_DIRECTORY)
+        set_source_files_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES OUTPUT_LOCATION "${ARG_OUTPUT_DIRECTORY}")
+    endif()
+    qt5_add_translation(qm_files ${ARG_UNPARSED_ARGUMENTS} OPTIONS -idbased)
+    set(${variable} ${qm_files} PARENT_SCOPE)
+endfunction()
+
+# quillet_add_translations(<target> <file.ts>...)
+# Compiles catalogues into <build>/share/translations and installs them to <datadir>/translations.
+function(quillet_add_translations target)
+    quillet_compile_catalogues(qm_files OUTPUT_DIRECTORY "${QUILLET_BUILD_DATA_DIR}/translations" ${ARGN})
     add_custom_target(${target} ALL DEPENDS ${qm_files})
     install(FILES ${qm_files} DESTINATION "${CMAKE_INSTALL_DATADIR}/translations")
 endfunction()
