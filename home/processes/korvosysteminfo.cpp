@@ -7,7 +7,6 @@
 #include "qwaylandsurface.h"
 
 #include <QFile>
-#include <QJSValue>
 #include <QQuickItem>
 
 namespace {
@@ -35,9 +34,6 @@ KorvoSystemInfo::~KorvoSystemInfo() = default;
 int KorvoSystemInfo::matchingPidForCommand(const QVariant &pids, const QString &cmd, bool ignoreInvoker) const
 {
     QVariant candidates = pids;
-    if (candidates.userType() == qMetaTypeId<QJSValue>())
-        candidates = candidates.value<QJSValue>().toVariant();
-
     if (!candidates.isValid()) {
         QVariantList everyProcess;
         const QList<int> processIds = m_processInfo.processIds();
