@@ -218,6 +218,9 @@ void MruSortedModel::handleSourceDestroyed()
     beginResetModel();
     m_proxyToSource.clear();
     m_sourceToProxy.clear();
+    // The proxy base still points at the dying model, and ending the reset would ask it for
+    // its role names.
+    setSourceModel(nullptr);
     endResetModel();
     emit modelChanged();
     emit countChanged();
