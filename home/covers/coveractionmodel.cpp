@@ -151,11 +151,8 @@ void CoverActionModel::update()
         const QString value = property->toString();
         const QStringList lines = value.split(QLatin1Char('\n'));
         if (lines.count() < LinesPerAction + 1 || (lines.count() - 1) % LinesPerAction != 0) {
-            QDebug warning = qmlWarning(this).noquote();
-            warning << "Bad action:";
-            if (!value.isEmpty())
-                warning << value;
-            warning << "(void CoverActionModel::update())";
+            const QString shownValue = value.isEmpty() ? QString() : value + QLatin1Char(' ');
+            qmlWarning(this).noquote() << "Bad action: " << shownValue << "(void CoverActionModel::update())";
         } else {
             for (int first = 0; first + LinesPerAction < lines.count(); first += LinesPerAction) {
                 Action action;

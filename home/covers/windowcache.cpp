@@ -65,8 +65,8 @@ void WindowCache::setApplicationId(const QString &applicationId)
     if (m_applicationId == applicationId)
         return;
     if (!isSafeApplicationId(applicationId)) {
-        qmlWarning(this).noquote() << "Refusing application id" << applicationId
-                                   << "- it must not contain \"/\" or begin with \".\"";
+        qmlWarning(this).noquote()
+            << QStringLiteral("Refusing application id %1: it must not contain \"/\" or begin with \".\"").arg(applicationId);
         return;
     }
     m_applicationId = applicationId;
