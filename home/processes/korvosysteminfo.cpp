@@ -13,8 +13,6 @@ namespace {
 
 // A process scored below this is left alone: the system protects it on purpose.
 const int ProtectedOomScore = -50;
-// A single process needs a score above this to count as running a command.
-const int SingleProcessThreshold = 3;
 
 } // namespace
 
@@ -60,7 +58,7 @@ int KorvoSystemInfo::matchingPidForCommand(const QVariant &pids, const QString &
     bool isNumber = false;
     const int pid = candidates.toInt(&isNumber);
     if (isNumber)
-        return m_processInfo.commandMatchScore(pid, cmd, ignoreInvoker) > SingleProcessThreshold ? pid : -1;
+        return ProcessInfo::runsCommand(m_processInfo.commandLineForPid(pid), cmd, ignoreInvoker) ? pid : -1;
     return -1;
 }
 

@@ -14,9 +14,6 @@ namespace {
 const QString PackageNameKey = QStringLiteral("X-apkd-packageName");
 const QString PackageFileKey = QStringLiteral("X-apkd-apkfile");
 
-// A single process needs a score above this to count as running a command.
-const int SingleProcessThreshold = 3;
-
 bool hasClassName(QuilletCompositorWindow *window, const QString &className)
 {
     // An empty name would match every window whose client gave no class name.
@@ -55,7 +52,7 @@ bool isWindowForLauncherItem(QuilletCompositorWindow *window, const LauncherItem
     const qint64 pid = window->processId();
     if (pid <= 0 || pid > std::numeric_limits<int>::max())
         return false;
-    return ProcessInfo::commandMatchScore(commandLine(), item->exec(), false) > SingleProcessThreshold;
+    return ProcessInfo::runsCommand(commandLine(), item->exec(), false);
 }
 
 QString packageName(const LauncherItem *item)

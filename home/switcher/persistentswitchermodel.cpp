@@ -6,6 +6,8 @@
 #include "quilletcompositorwindow.h"
 #include "qwaylandsurface.h"
 
+#include <algorithm>
+
 PersistentSwitcherModel::PersistentSwitcherModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -144,12 +146,9 @@ int PersistentSwitcherModel::findInactiveCover(LauncherItem *item) const
     if (!item)
         return -1;
     const QString fileId = item->fileID();
-    for (int row = 0; row < m_entries.count(); ++row) {
-        const Entry &entry = m_entries.at(row);
-        if (entry.sourceRow == -1 && entry.launcherItem && entry.launcherItem->fileID() == fileId)
-            return row;
-    }
-    return -1;
+    return firstEntryWhere([&](const Entry &entry) {
+        return entry.sourceRow == -1 && entry.launcherItem && entry.launcherItem->fileID() == fileId;
+    });
 }
 
 int PersistentSwitcherModel::findCover(LauncherItem *item) const
@@ -157,12 +156,9 @@ int PersistentSwitcherModel::findCover(LauncherItem *item) const
     if (!item)
         return -1;
     const QString filePath = item->filePath();
-    for (int row = 0; row < m_entries.count(); ++row) {
-        const Entry &entry = m_entries.at(row);
-        if (entry.launcherItem && entry.launcherItem->filePath() == filePath)
-            return row;
-    }
-    return -1;
+    return firstEntryWhere([&](const Entry &entry) {
+        return entry.launcherItem && entry.launcherItem->filePath() == filePath;
+    });
 }
 
 void PersistentSwitcherModel::cleanupPending()
@@ -317,12 +313,9 @@ int PersistentSwitcherModel::entryWithBestCommandMatch(const QStringList &comman
 
 int PersistentSwitcherModel::inactiveEntryForDesktopFile(const QString &desktopFile) const
 {
-    for (int row = 0; row < m_entries.count(); ++row) {
-        const Entry &entry = m_entries.at(row);
-        if (entry.sourceRow == -1 && entry.launcherItem && entry.launcherItem->filePath() == desktopFile)
-            return row;
-    }
-    return -1;
+    return firstEntryWhere([&](const Entry &entry) {
+        return entry.sourceRow == -1 && entry.launcherItem && entry.launcherItem->filePath() == desktopFile;
+    });
 }
 
 int PersistentSwitcherModel::entryForPackage(int windowId) const
@@ -333,15 +326,18 @@ int PersistentSwitcherModel::entryForPackage(int windowId) const
     if (!surface)
         return -1;
     const QString className = surface->className();
-    for (int row = 0; row < m_entries.count(); ++row) {
-        const Entry &entry = m_entries.at(row);
+    return firstEntryWhere([&](const Entry &entry) {
         if (!entry.launcherItem)
-            continue;
+            return false;
         const QString packageName = LauncherMatching::packageName(entry.launcherItem);
-        if (!packageName.isEmpty() && packageName == className)
-            return row;
-    }
-    return -1;
+        return !packageName.isEmpty() && packageName == className;
+    });
+}
+
+int PersistentSwitcherModel::firstEntryWhere(const std::function<bool(const Entry &)> &matches) const
+{
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(), matches);
+    return found == m_entries.cend() ? -1 : int(found - m_entries.cbegin());
 }
 
 void PersistentSwitcherModel::appendWindowEntry(int windowId, int sourceRow, const QString &desktopFile)

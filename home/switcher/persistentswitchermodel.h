@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <functional>
+
 class LauncherItem;
 
 // The switcher's entries in an order that changes only when QML moves them. It follows a
@@ -78,6 +80,7 @@ private:
     int entryWithBestCommandMatch(const QStringList &commandLine) const;
     int inactiveEntryForDesktopFile(const QString &desktopFile) const;
     int entryForPackage(int windowId) const;
+    int firstEntryWhere(const std::function<bool(const Entry &)> &matches) const;
     void appendWindowEntry(int windowId, int sourceRow, const QString &desktopFile);
     void removeEntry(int row);
     void releaseLauncherItem(Entry &entry);

@@ -84,6 +84,11 @@ int ProcessInfo::commandMatchScore(const QStringList &commandLine, const QString
     return score;
 }
 
+bool ProcessInfo::runsCommand(const QStringList &commandLine, const QString &command, bool ignoreInvoker)
+{
+    return commandMatchScore(commandLine, command, ignoreInvoker) > 3;
+}
+
 QString ProcessInfo::desktopFileForPid(int pid) const
 {
     return desktopFileForCommandLine(commandLineForPid(pid));

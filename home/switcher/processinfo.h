@@ -33,6 +33,9 @@ public:
     // The same rules over a command line read before, for callers that consult it several times.
     // An invoker word in `command` is skipped, or makes the score -1 with `ignoreInvoker`.
     static int commandMatchScore(const QStringList &commandLine, const QString &command, bool ignoreInvoker);
+    // Whether a process with this command line, taken on its own, runs `command`: a score above 3,
+    // since one short word in common is too weak a sign.
+    static bool runsCommand(const QStringList &commandLine, const QString &command, bool ignoreInvoker);
     QString desktopFileForCommandLine(const QStringList &commandLine) const;
 
     // The names of the process file system's entries that begin with a digit, as numbers.

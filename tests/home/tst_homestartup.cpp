@@ -299,7 +299,7 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
     QTest::newRow("switcher stack") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
                                        "QtObject { property var mru: MruSortedModel { model: persistent }\n"
                                        "  property var persistent: PersistentSwitcherModel { model: switcher }\n"
-                                       "  property var switcher: SwitcherModel {} }" << "";
+                                       "  property var switcher: SwitcherModel { excludedItems: []; partnerspaces: null } }" << "";
     QTest::newRow("WindowCache") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\n"
                                     "WindowCache { applicationId: 'viewer'; orientation: Qt.LandscapeOrientation }" << "";
     QTest::newRow("KorvoSystemInfo singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
