@@ -96,12 +96,7 @@ void PersistentSwitcherModel::append(LauncherItem *item)
     Entry entry;
     entry.pending = true;
     entry.launcherItem = item;
-    const int row = m_entries.count();
-    beginInsertRows(QModelIndex(), row, row);
-    m_entries.append(entry);
-    endInsertRows();
-    emit itemAdded(row);
-    emit itemCountChanged();
+    appendEntry(entry);
 }
 
 void PersistentSwitcherModel::move(int oldRow, int newRow)
@@ -356,7 +351,11 @@ void PersistentSwitcherModel::appendWindowEntry(int windowId, int sourceRow, con
             delete item;
         }
     }
+    appendEntry(entry);
+}
 
+void PersistentSwitcherModel::appendEntry(const Entry &entry)
+{
     const int row = m_entries.count();
     beginInsertRows(QModelIndex(), row, row);
     m_entries.append(entry);

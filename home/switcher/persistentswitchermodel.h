@@ -82,6 +82,7 @@ private:
     int entryForPackage(int windowId) const;
     int firstEntryWhere(const std::function<bool(const Entry &)> &matches) const;
     void appendWindowEntry(int windowId, int sourceRow, const QString &desktopFile);
+    void appendEntry(const Entry &entry);
     void removeEntry(int row);
     void releaseLauncherItem(Entry &entry);
     QVariant sourceData(const Entry &entry, int role) const;
