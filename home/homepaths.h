@@ -14,6 +14,9 @@ inline QString interactiveTasks() { return QStringLiteral("/sys/fs/cgroup/cpu,cp
 inline QString qmlDirectory() { return Quillet::dataPath(QStringLiteral("quillet-korvo-home-qt5/")); }
 inline QString translationsDirectory() { return Quillet::translationsDirectory(); }
 inline QString startupWizardMarkerName() { return QStringLiteral("/.korvo-startupwizard-usersession-done"); }
+inline QString procDirectory() { return QStringLiteral("/proc"); }
+// The system's desktop entries, which name the applications that processes run.
+inline QString applicationsDirectory() { return QStringLiteral("/usr/share/applications"); }
 
 } // namespace HomePaths
 

@@ -1,15 +1,22 @@
 #include "homestartup.h"
 
 #include "apptranslator.h"
+#include "coveractionmodel.h"
+#include "covercontrol.h"
 #include "eventswindow.h"
 #include "homeapplication.h"
 #include "homepaths.h"
 #include "homewindow.h"
+#include "korvosysteminfo.h"
 #include "launcherview.h"
 #include "lockscreen.h"
 #include "mgconfitem.h"
+#include "mrusortedmodel.h"
+#include "persistentswitchermodel.h"
 #include "qmlpath.h"
+#include "switchermodel.h"
 #include "topmenuwindow.h"
+#include "windowcache.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -28,6 +35,7 @@
 namespace {
 
 const char *const HomeUri = "com.korvo.quillet";
+const char *const CoverActionsUri = "com.korvo.coveractions";
 
 // Taken once, before main() runs.
 const QString UserHomeDirectory = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
@@ -41,6 +49,15 @@ void joinControlGroup(const QString &tasksFile)
     }
     tasks.write("0", 1);
     tasks.close();
+}
+
+// A singleton the engine creates on first use, with itself as the parent.
+template<typename T>
+void registerSingleton(const char *name)
+{
+    qmlRegisterSingletonType<T>(HomeUri, 0, 1, name, [](QQmlEngine *engine, QJSEngine *) -> QObject * {
+        return new T(engine);
+    });
 }
 
 void registerCompositeSingleton(const QString &document, const char *name)
@@ -116,6 +133,13 @@ void HomeStartup::installTranslations()
 void HomeStartup::registerTypesBeforeOperator()
 {
     qmlRegisterAnonymousType<QAbstractListModel>(HomeUri, 0);
+    qmlRegisterType<CoverActionModel>(CoverActionsUri, 0, 1, "CoverActionModel");
+    qmlRegisterType<SwitcherModel>(HomeUri, 0, 1, "SwitcherModel");
+    qmlRegisterType<MruSortedModel>(HomeUri, 0, 1, "MruSortedModel");
+    qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
+    qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");
+    registerSingleton<KorvoSystemInfo>("KorvoSystemInfo");
+    registerSingleton<CoverControl>("CoverControl");
 }
 
 void HomeStartup::publishFakeOperator(QQmlEngine *engine)

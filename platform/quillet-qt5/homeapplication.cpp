@@ -1,6 +1,7 @@
 #include "homeapplication.h"
 
 #include "homewindow.h"
+#include "launcheritem.h"
 #include "notificationmanager.h"
 #include "quilletcompositor.h"
 #include "quilletsettings.h"
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QtQml>
 #include <QQuickItemGrabResult>
 #include <QTimer>
 #include <algorithm>
@@ -31,6 +33,11 @@ HomeApplication::HomeApplication(int &argc, char **argv, const QString &qmlPath)
     , m_engine(std::make_unique<QQmlEngine>())
     , m_usbModeSelector(new USBModeSelector(this))
 {
+    // Launcher items reach the home documents only through other objects (roles, arguments, lists
+    // such as a switcher's excluded items); QML takes a list of them once it knows the type.
+    // Documents never create one, so it has no name.
+    static const int launcherItemType = qmlRegisterAnonymousType<LauncherItem>("QuilletQt5", 1);
+    Q_UNUSED(launcherItemType)
     connect(m_engine.get(), &QQmlEngine::quit, this, &QGuiApplication::quit);
     m_engine->rootContext()->setContextProperty(QStringLiteral("usbModeSelector"), m_usbModeSelector);
     NotificationManager::instance(true);

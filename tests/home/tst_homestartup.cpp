@@ -295,6 +295,19 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
 
     QTest::newRow("Desktop singleton") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\nItem { property bool b: Desktop.locked }" << "";
     QTest::newRow("ConnectionManager singleton") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\nItem { property bool b: ConnectionManager.busy }" << "";
+    QTest::newRow("CoverActionModel") << "import com.korvo.coveractions 0.1\nCoverActionModel {}" << "";
+    QTest::newRow("switcher stack") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
+                                       "QtObject { property var mru: MruSortedModel { model: persistent }\n"
+                                       "  property var persistent: PersistentSwitcherModel { model: switcher }\n"
+                                       "  property var switcher: SwitcherModel { excludedItems: []; partnerspaces: null } }" << "";
+    QTest::newRow("WindowCache") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\n"
+                                    "WindowCache { applicationId: 'viewer'; orientation: Qt.LandscapeOrientation }" << "";
+    QTest::newRow("KorvoSystemInfo singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
+                                                  "QtObject { property string name: KorvoSystemInfo.desktopNameForPid(-1) }" << "";
+    QTest::newRow("CoverControl singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
+                                               "QtObject { Component.onCompleted: CoverControl.status = 1 }" << "";
+    QTest::newRow("CoverActionModel is not in the home module") << "import com.korvo.quillet 0.1\nCoverActionModel {}"
+                                                                << "CoverActionModel is not a type";
 }
 
 void tst_HomeStartup::qmlSeesTheRegisteredTypes()

@@ -1,0 +1,3 @@
+#include "homelogging.h"
+
+Q_LOGGING_CATEGORY(lcHome, "org.velmoraos.quillet", QtWarningMsg)

@@ -1,0 +1,10 @@
+#ifndef HOMELOGGING_H
+#define HOMELOGGING_H
+
+#include <QLoggingCategory>
+
+// The home program's logging category, "org.velmoraos.quillet"; debug and info output is off
+// unless enabled through the logging rules.
+Q_DECLARE_LOGGING_CATEGORY(lcHome)
+
+#endif
