@@ -157,11 +157,11 @@ struct Fixture
     void openWindows()
     {
         for (int n = 0; n < WindowCount; ++n) {
-            QuilletTesting::WindowSpec spec;
-            spec.processId = FirstPid + n;
-            spec.className = QStringLiteral("com.example.app%1").arg(n);
-            spec.title = QStringLiteral("Application %1").arg(n);
-            QuilletTesting::addWindow(spec);
+            QuilletTesting::WindowSpec description;
+            description.processId = FirstPid + n;
+            description.className = QStringLiteral("com.example.app%1").arg(n);
+            description.title = QStringLiteral("Application %1").arg(n);
+            QuilletTesting::addWindow(description);
         }
     }
 

@@ -25,20 +25,20 @@ QuilletCompositor *QuilletTesting::compositor()
     return new QuilletCompositor(QCoreApplication::instance());
 }
 
-QuilletCompositorWindow *QuilletTesting::addWindow(const WindowSpec &spec)
+QuilletCompositorWindow *QuilletTesting::addWindow(const WindowSpec &description)
 {
     static int lastId = 0;
     QuilletCompositor *compositor = QuilletTesting::compositor();
     TestSurface *surface = nullptr;
-    if (spec.withSurface) {
+    if (description.withSurface) {
         surface = new TestSurface(compositor);
-        surface->setClassName(spec.className);
-        surface->setTitle(spec.title);
-        surface->setTransientParent(spec.transientParent);
-        for (auto it = spec.windowProperties.cbegin(); it != spec.windowProperties.cend(); ++it)
+        surface->setClassName(description.className);
+        surface->setTitle(description.title);
+        surface->setTransientParent(description.transientParent);
+        for (auto it = description.windowProperties.cbegin(); it != description.windowProperties.cend(); ++it)
             surface->setWindowProperty(it.key(), it.value());
     }
-    auto *window = new QuilletCompositorWindow(++lastId, spec.processId, surface);
+    auto *window = new QuilletCompositorWindow(++lastId, description.processId, surface);
     if (surface)
         QObject::connect(window, &QObject::destroyed, surface, &QObject::deleteLater);
     compositor->addWindow(window);

@@ -43,7 +43,7 @@ public:
         bool withSurface = true;
     };
     // Adds a window with a fresh id, as a client creating a surface would.
-    static QuilletCompositorWindow *addWindow(const WindowSpec &spec);
+    static QuilletCompositorWindow *addWindow(const WindowSpec &description);
     static TestSurface *surfaceOf(QuilletCompositorWindow *window);
     static void setWindowProperty(QuilletCompositorWindow *window, const QString &name, const QVariant &value);
     static void setWindowTitle(QuilletCompositorWindow *window, const QString &title);

@@ -29,11 +29,11 @@ using Calls = QList<QPair<QString, QVariantList>>;
 
 QuilletCompositorWindow *openWindow(qint64 pid, const QVariant &coverActions = QVariant())
 {
-    QuilletTesting::WindowSpec spec;
-    spec.processId = pid;
+    QuilletTesting::WindowSpec description;
+    description.processId = pid;
     if (coverActions.isValid())
-        spec.windowProperties.insert(CoverActionProperty, coverActions);
-    return QuilletTesting::addWindow(spec);
+        description.windowProperties.insert(CoverActionProperty, coverActions);
+    return QuilletTesting::addWindow(description);
 }
 
 // The warning about a malformed value, as QML reports it for a model created outside a document.

@@ -271,11 +271,11 @@ void tst_ProcessInfo::windowForLauncherItem()
     ProcessFixture fixture(QStringLiteral("launcher"));
     LauncherItem item(fixture.addDesktopEntry("app.desktop", entry));
     StandIn mail(MailCommandLine + QStringList { "qt5" });
-    QuilletTesting::WindowSpec spec;
-    spec.processId = ofMailProcess ? mail.pid() : 0;
-    spec.className = className;
-    spec.withSurface = withSurface;
-    QuilletCompositorWindow *window = QuilletTesting::addWindow(spec);
+    QuilletTesting::WindowSpec description;
+    description.processId = ofMailProcess ? mail.pid() : 0;
+    description.className = className;
+    description.withSurface = withSurface;
+    QuilletCompositorWindow *window = QuilletTesting::addWindow(description);
 
     KorvoSystemInfo info;
     QCOMPARE(info.isWindowForLauncherItem(window, &item), matches);
@@ -350,9 +350,9 @@ void tst_ProcessInfo::adjustOomScore()
         QVERIFY(file.write(QByteArray::number(initialScore) + '\n') > 0);
         QVERIFY(file.flush());
     }
-    QuilletTesting::WindowSpec spec;
-    spec.processId = pid;
-    QuilletCompositorWindow *window = QuilletTesting::addWindow(spec);
+    QuilletTesting::WindowSpec description;
+    description.processId = pid;
+    QuilletCompositorWindow *window = QuilletTesting::addWindow(description);
     TestSurface *surface = QuilletTesting::surfaceOf(window);
     surface->acceptsOps = clientTakesIt;
 
@@ -392,9 +392,9 @@ void tst_ProcessInfo::adjustOomScoreReportsUnusableFiles()
     const int pid = fixture.addProcess({ "/usr/bin/korvo-mail" });
     if (!content.isNull())
         fixture.writeProcessFile(pid, "oom_score_adj", content);
-    QuilletTesting::WindowSpec spec;
-    spec.processId = pid;
-    QuilletCompositorWindow *window = QuilletTesting::addWindow(spec);
+    QuilletTesting::WindowSpec description;
+    description.processId = pid;
+    QuilletCompositorWindow *window = QuilletTesting::addWindow(description);
     QuilletTesting::surfaceOf(window)->acceptsOps = false;
 
     MessageCapture messages;

@@ -20,11 +20,11 @@ using Roles = PersistentSwitcherModel::Roles;
 
 QuilletCompositorWindow *openWindow(int pid, const QString &className = QString(), const QString &title = QString())
 {
-    QuilletTesting::WindowSpec spec;
-    spec.processId = pid;
-    spec.className = className;
-    spec.title = title;
-    return QuilletTesting::addWindow(spec);
+    QuilletTesting::WindowSpec description;
+    description.processId = pid;
+    description.className = className;
+    description.title = title;
+    return QuilletTesting::addWindow(description);
 }
 
 // The stack QML builds: a switcher model over the compositor and a persistent model over it,
@@ -158,14 +158,14 @@ void tst_SwitcherModels::acceptance()
     model.componentComplete();
 
     QuilletCompositorWindow *parent = openWindow(4711);
-    QuilletTesting::WindowSpec spec;
-    spec.processId = ownWindow ? QCoreApplication::applicationPid() : fixture.addProcess({ "/usr/bin/korvo-partner" });
-    spec.className = QStringLiteral("com.example.partner");
-    spec.withSurface = withSurface;
-    spec.transientParent = transient ? parent->surface() : nullptr;
+    QuilletTesting::WindowSpec description;
+    description.processId = ownWindow ? QCoreApplication::applicationPid() : fixture.addProcess({ "/usr/bin/korvo-partner" });
+    description.className = QStringLiteral("com.example.partner");
+    description.withSurface = withSurface;
+    description.transientParent = transient ? parent->surface() : nullptr;
     if (!category.isEmpty())
-        spec.windowProperties.insert(QStringLiteral("CATEGORY"), category);
-    QuilletCompositorWindow *window = QuilletTesting::addWindow(spec);
+        description.windowProperties.insert(QStringLiteral("CATEGORY"), category);
+    QuilletCompositorWindow *window = QuilletTesting::addWindow(description);
 
     QStringList listed;
     for (int row = 0; row < model.rowCount(); ++row)

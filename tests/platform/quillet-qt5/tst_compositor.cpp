@@ -14,13 +14,13 @@ namespace {
 
 QuilletTesting::WindowSpec window(qint64 pid, const QString &title, const QString &category = QString())
 {
-    QuilletTesting::WindowSpec spec;
-    spec.processId = pid;
-    spec.title = title;
-    spec.className = title.toLower();
+    QuilletTesting::WindowSpec description;
+    description.processId = pid;
+    description.title = title;
+    description.className = title.toLower();
     if (!category.isEmpty())
-        spec.windowProperties.insert(QStringLiteral("CATEGORY"), category);
-    return spec;
+        description.windowProperties.insert(QStringLiteral("CATEGORY"), category);
+    return description;
 }
 
 } // namespace
