@@ -5,9 +5,12 @@
 #include "homeapplication.h"
 #include "homepaths.h"
 #include "homewindow.h"
+#include "korvonotificationgroupmodel.h"
+#include "korvonotificationlistmodel.h"
 #include "launcherview.h"
 #include "lockscreen.h"
 #include "mgconfitem.h"
+#include "notificationgroup.h"
 #include "qmlpath.h"
 #include "topmenuwindow.h"
 
@@ -116,6 +119,9 @@ void HomeStartup::installTranslations()
 void HomeStartup::registerTypesBeforeOperator()
 {
     qmlRegisterAnonymousType<QAbstractListModel>(HomeUri, 0);
+    qmlRegisterAnonymousType<NotificationGroup>(HomeUri, 0);
+    qmlRegisterType<KorvoNotificationGroupModel>(HomeUri, 0, 1, "KorvoNotificationGroupModel");
+    qmlRegisterType<KorvoNotificationListModel>(HomeUri, 0, 1, "KorvoNotificationListModel");
 }
 
 void HomeStartup::publishFakeOperator(QQmlEngine *engine)

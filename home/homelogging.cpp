@@ -1,0 +1,3 @@
+#include "homelogging.h"
+
+Q_LOGGING_CATEGORY(lcQuillet, "org.velmoraos.quillet", QtWarningMsg)
