@@ -102,7 +102,7 @@ int KorvoNotificationGroupModel::rowCount(const QModelIndex &parent) const
 
 QVariant KorvoNotificationGroupModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.model() != this || index.row() >= m_groups.count())
         return QVariant();
     // Qt's own roles (texts, sizes, fonts...) have no value here, which views expect as an
     // invalid variant.
