@@ -7,11 +7,14 @@
 #include "homeapplication.h"
 #include "homepaths.h"
 #include "homewindow.h"
+#include "korvonotificationgroupmodel.h"
+#include "korvonotificationlistmodel.h"
 #include "korvosysteminfo.h"
 #include "launcherview.h"
 #include "lockscreen.h"
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
+#include "notificationgroup.h"
 #include "persistentswitchermodel.h"
 #include "qmlpath.h"
 #include "switchermodel.h"
@@ -133,8 +136,11 @@ void HomeStartup::installTranslations()
 void HomeStartup::registerTypesBeforeOperator()
 {
     qmlRegisterAnonymousType<QAbstractListModel>(HomeUri, 0);
+    qmlRegisterAnonymousType<NotificationGroup>(HomeUri, 0);
     qmlRegisterType<CoverActionModel>(CoverActionsUri, 0, 1, "CoverActionModel");
     qmlRegisterType<SwitcherModel>(HomeUri, 0, 1, "SwitcherModel");
+    qmlRegisterType<KorvoNotificationGroupModel>(HomeUri, 0, 1, "KorvoNotificationGroupModel");
+    qmlRegisterType<KorvoNotificationListModel>(HomeUri, 0, 1, "KorvoNotificationListModel");
     qmlRegisterType<MruSortedModel>(HomeUri, 0, 1, "MruSortedModel");
     qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
     qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");

@@ -37,13 +37,15 @@ protected:
     virtual bool notificationShouldBeShown(QuilletNotification *notification);
     // Where a notification goes; the base puts the newest first (by timestamp, then by id).
     virtual int insertionRow(QuilletNotification *notification);
+    // The row of the notification with this id, -1 when it is not listed. The base scans the
+    // rows; a subclass that keeps its own order can find the row faster.
+    virtual int rowOf(uint id) const;
 
 private:
     void populate();
     void handleNotificationModified(uint id);
     void handleNotificationRemoved(uint id);
     void dismissAll();
-    int rowOf(uint id) const;
 
     bool m_populated = false;
 };

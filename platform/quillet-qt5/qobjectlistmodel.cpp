@@ -51,7 +51,7 @@ void QObjectListModel::addItem(QObject *object)
 
 void QObjectListModel::insertItem(int index, QObject *object)
 {
-    if (!object || m_items.contains(object))
+    if (!object || m_listed.contains(object))
         return;
     index = qBound(0, index, m_items.count());
     beginInsertRows(QModelIndex(), index, index);
@@ -93,7 +93,7 @@ void QObjectListModel::reset(const QList<QObject *> &objects)
         unwatchObject(object);
     m_items.clear();
     for (QObject *object : objects) {
-        if (object && !m_items.contains(object)) {
+        if (object && !m_listed.contains(object)) {
             m_items.append(object);
             watchObject(object);
         }
@@ -111,15 +111,18 @@ QList<QObject *> &QObjectListModel::items()
 void QObjectListModel::watchObject(QObject *object)
 {
     connect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
+    m_listed.insert(object);
 }
 
 void QObjectListModel::unwatchObject(QObject *object)
 {
     disconnect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
+    m_listed.remove(object);
 }
 
 void QObjectListModel::objectDestroyed(QObject *object)
 {
+    m_listed.remove(object);
     const int index = m_items.indexOf(object);
     if (index < 0)
         return;

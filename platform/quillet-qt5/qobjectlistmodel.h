@@ -3,6 +3,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 
 // A list model of QObjects, one role named "object". The model does not own its objects; an
 // object destroyed while listed loses its row.
@@ -39,7 +40,8 @@ signals:
 
 protected:
     // The list itself, for subclasses that rebuild it between beginResetModel() and
-    // endResetModel(); they must follow objects through watchObject()/unwatchObject().
+    // endResetModel(); they must follow objects through watchObject()/unwatchObject(), which
+    // also record which objects are listed.
     QList<QObject *> &items();
     void watchObject(QObject *object);
     void unwatchObject(QObject *object);
@@ -48,6 +50,8 @@ private:
     void objectDestroyed(QObject *object);
 
     QList<QObject *> m_items;
+    // The objects of m_items, so that refusing a duplicate needs no scan of every row.
+    QSet<QObject *> m_listed;
 };
 
 #endif

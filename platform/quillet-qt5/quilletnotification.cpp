@@ -18,6 +18,25 @@ const char *const QuilletNotification::HINT_DISPLAYED = "x-korvo-displayed";
 const char *const QuilletNotification::HINT_OWNER = "x-korvo-owner";
 const char *const QuilletNotification::HINT_REMOTE_ACTION_PREFIX = "x-korvo-remote-action-";
 
+namespace {
+
+// The keys the accessors look up, made once: models read them for every notification they see.
+const QString CategoryKey = QLatin1String(QuilletNotification::HINT_CATEGORY);
+const QString UrgencyKey = QLatin1String(QuilletNotification::HINT_URGENCY);
+const QString TransientKey = QLatin1String(QuilletNotification::HINT_TRANSIENT);
+const QString IconKey = QLatin1String(QuilletNotification::HINT_ICON);
+const QString PreviewIconKey = QLatin1String(QuilletNotification::HINT_PREVIEW_ICON);
+const QString PreviewSummaryKey = QLatin1String(QuilletNotification::HINT_PREVIEW_SUMMARY);
+const QString PreviewBodyKey = QLatin1String(QuilletNotification::HINT_PREVIEW_BODY);
+const QString VisibilityKey = QLatin1String(QuilletNotification::HINT_VISIBILITY);
+const QString PriorityKey = QLatin1String(QuilletNotification::HINT_PRIORITY);
+const QString TimestampKey = QLatin1String(QuilletNotification::HINT_TIMESTAMP);
+const QString ItemCountKey = QLatin1String(QuilletNotification::HINT_ITEM_COUNT);
+const QString UserRemovableKey = QLatin1String(QuilletNotification::HINT_USER_REMOVABLE);
+const QString DisplayedKey = QLatin1String(QuilletNotification::HINT_DISPLAYED);
+
+} // namespace
+
 QuilletNotification::QuilletNotification(uint id, const QString &appName, const QString &appIcon,
                                          const QString &summary, const QString &body, const QStringList &actions,
                                          const QVariantHash &hints, int expireTimeout, QObject *parent)
@@ -38,7 +57,7 @@ bool QuilletNotification::Content::operator==(const Content &other) const
 
 QDateTime QuilletNotification::timestampOf(const QVariantHash &hints)
 {
-    const QVariant hint = hints.value(QLatin1String(HINT_TIMESTAMP));
+    const QVariant hint = hints.value(TimestampKey);
     QDateTime timestamp = hint.type() == QVariant::DateTime ? hint.toDateTime()
                                                             : QDateTime::fromString(hint.toString(), Qt::ISODateWithMs);
     return timestamp.isValid() ? timestamp : QDateTime::currentDateTime();
@@ -54,23 +73,23 @@ QVariantHash QuilletNotification::hints() const { return m_content.hints; }
 QVariant QuilletNotification::hintValue(const QString &hint) const { return m_content.hints.value(hint); }
 int QuilletNotification::expireTimeout() const { return m_content.expireTimeout; }
 
-QString QuilletNotification::category() const { return hintValue(HINT_CATEGORY).toString(); }
-int QuilletNotification::urgency() const { return hintValue(HINT_URGENCY).toInt(); }
-int QuilletNotification::priority() const { return hintValue(HINT_PRIORITY).toInt(); }
-bool QuilletNotification::isTransient() const { return hintValue(HINT_TRANSIENT).toBool(); }
-QString QuilletNotification::icon() const { return hintValue(HINT_ICON).toString(); }
-QString QuilletNotification::previewIcon() const { return hintValue(HINT_PREVIEW_ICON).toString(); }
-QString QuilletNotification::previewSummary() const { return hintValue(HINT_PREVIEW_SUMMARY).toString(); }
-QString QuilletNotification::previewBody() const { return hintValue(HINT_PREVIEW_BODY).toString(); }
-QString QuilletNotification::visibility() const { return hintValue(HINT_VISIBILITY).toString(); }
-int QuilletNotification::itemCount() const { return hintValue(HINT_ITEM_COUNT).toInt(); }
+QString QuilletNotification::category() const { return hintValue(CategoryKey).toString(); }
+int QuilletNotification::urgency() const { return hintValue(UrgencyKey).toInt(); }
+int QuilletNotification::priority() const { return hintValue(PriorityKey).toInt(); }
+bool QuilletNotification::isTransient() const { return hintValue(TransientKey).toBool(); }
+QString QuilletNotification::icon() const { return hintValue(IconKey).toString(); }
+QString QuilletNotification::previewIcon() const { return hintValue(PreviewIconKey).toString(); }
+QString QuilletNotification::previewSummary() const { return hintValue(PreviewSummaryKey).toString(); }
+QString QuilletNotification::previewBody() const { return hintValue(PreviewBodyKey).toString(); }
+QString QuilletNotification::visibility() const { return hintValue(VisibilityKey).toString(); }
+int QuilletNotification::itemCount() const { return hintValue(ItemCountKey).toInt(); }
 QDateTime QuilletNotification::timestamp() const { return m_content.timestamp; }
 quint64 QuilletNotification::internalTimestamp() const { return quint64(m_content.timestamp.toMSecsSinceEpoch()); }
-bool QuilletNotification::hasBeenDisplayed() const { return hintValue(HINT_DISPLAYED).toBool(); }
+bool QuilletNotification::hasBeenDisplayed() const { return hintValue(DisplayedKey).toBool(); }
 
 bool QuilletNotification::isUserRemovable() const
 {
-    const QVariant removable = hintValue(HINT_USER_REMOVABLE);
+    const QVariant removable = hintValue(UserRemovableKey);
     return !removable.isValid() || removable.toBool();
 }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.6
 import com.korvo.quillet 0.1
+import "notifications"
 
 // The home window: a clock, the operator name and room for notifications and the switcher.
 Rectangle {
@@ -42,10 +43,25 @@ Rectangle {
         }
     }
 
+    KorvoNotificationGroupModel {
+        id: notificationGroups
+        objectName: "notificationGroups"
+        sourceModel: KorvoNotificationListModel {}
+        groupProperty: "category"
+    }
+
     Column {
         id: content
         objectName: "content"
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
         spacing: 12
+
+        Repeater {
+            model: notificationGroups
+            delegate: NotificationGroupItem {
+                group: model.object
+                width: content.width
+            }
+        }
     }
 }
