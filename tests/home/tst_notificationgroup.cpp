@@ -17,33 +17,33 @@ using Members = QList<QVariantMap>;
 // A notification described by a map: "id", "second" and optionally "app", "appIcon", "summary",
 // "body", "actions", "priority", "urgency", "itemCount", "removable", "expire", "icon",
 // "category" and "remote" (the actions that get a remote action).
-QuilletNotification *makeMember(const QVariantMap &spec, QObject *parent)
+QuilletNotification *makeMember(const QVariantMap &description, QObject *parent)
 {
-    QVariantHash hints = at(spec.value("second").toInt());
+    QVariantHash hints = at(description.value("second").toInt());
     const QList<QPair<const char *, const char *>> hintKeys {
         { "priority", QuilletNotification::HINT_PRIORITY },   { "urgency", QuilletNotification::HINT_URGENCY },
         { "itemCount", QuilletNotification::HINT_ITEM_COUNT }, { "removable", QuilletNotification::HINT_USER_REMOVABLE },
         { "icon", QuilletNotification::HINT_ICON },           { "category", QuilletNotification::HINT_CATEGORY },
     };
     for (const auto &key : hintKeys) {
-        if (spec.contains(key.first))
-            hints.insert(key.second, spec.value(key.first));
+        if (description.contains(key.first))
+            hints.insert(key.second, description.value(key.first));
     }
-    for (const QString &action : spec.value("remote").toStringList()) {
+    for (const QString &action : description.value("remote").toStringList()) {
         hints.insert(QuilletNotification::HINT_REMOTE_ACTION_PREFIX + action,
                      MRemoteAction("org.example.App", "/app", "org.example.App", action).toString());
     }
-    return new QuilletNotification(spec.value("id").toUInt(), spec.value("app", "app").toString(),
-                                   spec.value("appIcon").toString(), spec.value("summary", "s").toString(),
-                                   spec.value("body", "b").toString(), spec.value("actions").toStringList(), hints,
-                                   spec.value("expire", -1).toInt(), parent);
+    return new QuilletNotification(description.value("id").toUInt(), description.value("app", "app").toString(),
+                                   description.value("appIcon").toString(), description.value("summary", "s").toString(),
+                                   description.value("body", "b").toString(), description.value("actions").toStringList(), hints,
+                                   description.value("expire", -1).toInt(), parent);
 }
 
 QList<QuilletNotification *> makeMembers(const Members &specs, QObject *parent)
 {
     QList<QuilletNotification *> members;
-    for (const QVariantMap &spec : specs)
-        members.append(makeMember(spec, parent));
+    for (const QVariantMap &description : specs)
+        members.append(makeMember(description, parent));
     return members;
 }
 
@@ -122,9 +122,9 @@ void tst_NotificationGroup::summaryValues_data()
 
     const QVariantMap one { { "id", 7 }, { "second", 1 } };
     const QVariantMap two { { "id", 8 }, { "second", 2 } };
-    auto with = [](QVariantMap spec, const QString &key, const QVariant &value) {
-        spec.insert(key, value);
-        return spec;
+    auto with = [](QVariantMap description, const QString &key, const QVariant &value) {
+        description.insert(key, value);
+        return description;
     };
 
     QTest::newRow("id of a single member") << Members { one } << "id" << QVariant(7u);
@@ -197,17 +197,17 @@ void tst_NotificationGroup::arrivalsMatchARecount()
         NotificationGroup group(QVariant("key"));
         Members specs;
         for (uint id = 1; id <= 12; ++id) {
-            QVariantMap spec { { "id", id }, { "second", random.bounded(4) }, { "priority", random.bounded(2) },
+            QVariantMap description { { "id", id }, { "second", random.bounded(4) }, { "priority", random.bounded(2) },
                                { "urgency", random.bounded(3) }, { "itemCount", random.bounded(3) },
                                { "removable", random.bounded(4) != 0 }, { "expire", random.bounded(3) * 1000 - 1 },
                                { "appIcon", texts.at(random.bounded(3)) }, { "summary", texts.at(random.bounded(2) + 1) },
                                { "icon", texts.at(random.bounded(2)) }, { "category", "c" } };
             if (random.bounded(2)) {
-                spec.insert("actions", actions);
-                spec.insert("remote", random.bounded(2) ? QStringList { "a", "b" } : QStringList { "b" });
+                description.insert("actions", actions);
+                description.insert("remote", random.bounded(2) ? QStringList { "a", "b" } : QStringList { "b" });
             }
-            specs.append(spec);
-            group.addMember(makeMember(spec, &owner));
+            specs.append(description);
+            group.addMember(makeMember(description, &owner));
 
             NotificationGroup recount(QVariant("key"));
             recount.addMembers(makeMembers(specs, &owner));
