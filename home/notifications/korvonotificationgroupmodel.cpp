@@ -274,9 +274,14 @@ void KorvoNotificationGroupModel::sourceRowsInserted(const QModelIndex &parent, 
     const int oldCount = m_groups.count();
     for (int row = start; row <= end; ++row) {
         QuilletNotification *notification = notificationAt(row);
-        if (!notification || groupOf(notification))
+        if (!notification)
+            continue;
+        // One look into the index, which a notification listed twice finds grouped already.
+        QPointer<NotificationGroup> &entry = m_groupOf[notification];
+        if (entry && entry->contains(notification))
             continue;
         const QPair<NotificationGroup *, bool> found = groupForNotification(notification);
+        entry = found.first;
         addToGroup(notification, found.first, found.second);
     }
     emitItemCountChangedSince(oldCount);
@@ -345,7 +350,6 @@ void KorvoNotificationGroupModel::sourceReset()
 
 void KorvoNotificationGroupModel::addToGroup(QuilletNotification *notification, NotificationGroup *group, bool created)
 {
-    m_groupOf.insert(notification, group);
     if (created) {
         group->addMember(notification);
         insertGroup(group);
@@ -394,6 +398,7 @@ void KorvoNotificationGroupModel::notificationChanged(QuilletNotification *notif
         return;
     }
     removeFromGroup(rowOfGroup(current), { notification });
+    m_groupOf.insert(notification, found.first);
     addToGroup(notification, found.first, found.second);
 }
 

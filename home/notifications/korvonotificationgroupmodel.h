@@ -84,6 +84,7 @@ private:
     QObject *objectAt(int sourceRow) const;
     QuilletNotification *notificationAt(int sourceRow) const;
 
+    // Adds an indexed notification to its group, which moves to where its rank puts it.
     void addToGroup(QuilletNotification *notification, NotificationGroup *group, bool created);
     // Takes notifications out of the group at `row`: the whole row goes with its last member.
     void removeFromGroup(int row, const QList<QObject *> &notifications);

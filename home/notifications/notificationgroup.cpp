@@ -6,20 +6,12 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 const QString DefaultAction = QStringLiteral("default");
-
-QList<QPointer<QuilletNotification>> guarded(const QList<QuilletNotification *> &members)
-{
-    QList<QPointer<QuilletNotification>> copy;
-    copy.reserve(members.count());
-    for (QuilletNotification *member : members)
-        copy.append(member);
-    return copy;
-}
 
 } // namespace
 
@@ -55,17 +47,17 @@ QList<QObject *> NotificationGroup::members() const
 {
     QList<QObject *> members;
     members.reserve(m_members.count());
-    for (QuilletNotification *member : m_members)
-        members.append(member);
+    for (int position = 0; position < m_members.count(); ++position)
+        members.append(memberAt(position).notification);
     return members;
 }
 
 QList<uint> NotificationGroup::memberIds() const
 {
     QList<uint> ids;
-    ids.reserve(m_memberRanks.count());
-    for (const NotificationRank &rank : m_memberRanks)
-        ids.append(rank.id);
+    ids.reserve(m_members.count());
+    for (int position = 0; position < m_members.count(); ++position)
+        ids.append(memberAt(position).rank.id);
     return ids;
 }
 
@@ -78,8 +70,8 @@ int NotificationGroup::removableMemberCount() const
 {
     if (m_removableCount < 0) {
         m_removableCount = 0;
-        for (const QuilletNotification *member : m_members)
-            m_removableCount += member->isUserRemovable() ? 1 : 0;
+        for (const Member &member : m_members)
+            m_removableCount += member.notification->isUserRemovable() ? 1 : 0;
     }
     return m_removableCount;
 }
@@ -91,8 +83,8 @@ NotificationRank NotificationGroup::rank() const
 
 bool NotificationGroup::contains(const QObject *member) const
 {
-    for (const QuilletNotification *candidate : m_members) {
-        if (candidate == member)
+    for (const Member &candidate : m_members) {
+        if (candidate.notification == member)
             return true;
     }
     return false;
@@ -105,7 +97,7 @@ void NotificationGroup::actionInvoked(const QString &action)
         return;
     }
     // A member may leave the group (and go) on its action.
-    for (const QPointer<QuilletNotification> &member : guarded(m_members)) {
+    for (const QPointer<QuilletNotification> &member : guardedMembers()) {
         if (member)
             emit member->actionInvoked(action);
     }
@@ -113,7 +105,7 @@ void NotificationGroup::actionInvoked(const QString &action)
 
 void NotificationGroup::removeRequested()
 {
-    for (const QPointer<QuilletNotification> &member : guarded(m_members)) {
+    for (const QPointer<QuilletNotification> &member : guardedMembers()) {
         if (member)
             emit member->removeRequested();
     }
@@ -127,7 +119,7 @@ void NotificationGroup::addMember(QuilletNotification *member)
         emit removableMemberCountChanged();
 
     const GroupSummary old = m_summary;
-    m_summary.add(member, m_memberRanks.at(position), position == 0);
+    m_summary.add(member, memberAt(position).rank, position == 0);
     announceSummaryChanges(old);
     emitMembersChanged();
 }
@@ -149,14 +141,34 @@ int NotificationGroup::insertMember(QuilletNotification *member)
 {
     connect(member, &QObject::destroyed, this, &NotificationGroup::memberDestroyed);
     const NotificationRank rank = NotificationRank::of(member);
-    const int position = RankedSearch::insertionPosition(rank, m_memberRanks.count(), -1,
-                                                         [this](int i) { return m_memberRanks.at(i); });
-    m_members.insert(position, member);
-    m_memberRanks.insert(position, rank);
+    const int position = placeMember({ member, rank });
     m_maxMemberId = qMax(m_maxMemberId, rank.id);
     if (m_removableCount >= 0 && member->isUserRemovable())
         ++m_removableCount;
     return position;
+}
+
+int NotificationGroup::placeMember(const Member &member)
+{
+    const int position = RankedSearch::insertionPosition(member.rank, m_members.count(), -1,
+                                                         [this](int p) { return memberAt(p).rank; });
+    m_members.insert(m_members.count() - position, member);
+    return position;
+}
+
+// Stored lowest rank first, so that the usual newcomer, the newest, is appended.
+const NotificationGroup::Member &NotificationGroup::memberAt(int position) const
+{
+    return m_members.at(m_members.count() - 1 - position);
+}
+
+QList<QPointer<QuilletNotification>> NotificationGroup::guardedMembers() const
+{
+    QList<QPointer<QuilletNotification>> members;
+    members.reserve(m_members.count());
+    for (int position = 0; position < m_members.count(); ++position)
+        members.append(memberAt(position).notification);
+    return members;
 }
 
 void NotificationGroup::removeMembers(const QList<QObject *> &members)
@@ -164,19 +176,18 @@ void NotificationGroup::removeMembers(const QList<QObject *> &members)
     const QSet<const QObject *> leaving(members.cbegin(), members.cend());
     bool removed = false;
     for (int i = m_members.count() - 1; i >= 0; --i) {
-        if (!leaving.contains(m_members.at(i)))
+        if (!leaving.contains(m_members.at(i).notification))
             continue;
-        disconnect(m_members.at(i), &QObject::destroyed, this, &NotificationGroup::memberDestroyed);
-        m_members.removeAt(i);
-        m_memberRanks.remove(i);
+        disconnect(m_members.at(i).notification, &QObject::destroyed, this, &NotificationGroup::memberDestroyed);
+        m_members.remove(i);
         removed = true;
     }
     if (!removed)
         return;
 
     m_maxMemberId = 0;
-    for (const NotificationRank &rank : qAsConst(m_memberRanks))
-        m_maxMemberId = qMax(m_maxMemberId, rank.id);
+    for (const Member &member : qAsConst(m_members))
+        m_maxMemberId = qMax(m_maxMemberId, member.rank.id);
     recomputeSummary();
     if (m_removableCount > 0)
         invalidateRemovableCount();
@@ -185,18 +196,17 @@ void NotificationGroup::removeMembers(const QList<QObject *> &members)
 
 void NotificationGroup::updateMember(QuilletNotification *member)
 {
-    const int position = m_members.indexOf(member);
-    if (position < 0)
+    const auto stored = std::find_if(m_members.cbegin(), m_members.cend(),
+                                     [member](const Member &candidate) { return candidate.notification == member; });
+    if (stored == m_members.cend())
         return;
+    const int index = int(stored - m_members.cbegin());
+    const int position = m_members.count() - 1 - index;
     const NotificationRank rank = NotificationRank::of(member);
     int newPosition = position;
-    if (rank != m_memberRanks.at(position)) {
-        m_members.removeAt(position);
-        m_memberRanks.remove(position);
-        newPosition = RankedSearch::insertionPosition(rank, m_memberRanks.count(), -1,
-                                                      [this](int i) { return m_memberRanks.at(i); });
-        m_members.insert(newPosition, member);
-        m_memberRanks.insert(newPosition, rank);
+    if (rank != stored->rank) {
+        m_members.remove(index);
+        newPosition = placeMember({ member, rank });
     }
     recomputeSummary();
     // Its removability may have changed too.
@@ -215,8 +225,8 @@ void NotificationGroup::memberDestroyed(QObject *member)
 void NotificationGroup::recomputeSummary()
 {
     const GroupSummary old = std::exchange(m_summary, GroupSummary());
-    for (int i = 0; i < m_members.count(); ++i)
-        m_summary.add(m_members.at(i), m_memberRanks.at(i), i == 0);
+    for (int position = 0; position < m_members.count(); ++position)
+        m_summary.add(memberAt(position).notification, memberAt(position).rank, position == 0);
     announceSummaryChanges(old);
 }
 

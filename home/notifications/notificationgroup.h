@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QVector>
 
@@ -124,10 +125,18 @@ private:
     void invalidateRemovableCount();
     void emitMembersChanged();
 
+    struct Member
+    {
+        QuilletNotification *notification;
+        NotificationRank rank; // the rank it was placed by
+    };
+    // Insertion at its place by rank; returns the member position.
+    int placeMember(const Member &member);
+    const Member &memberAt(int position) const;
+    QList<QPointer<QuilletNotification>> guardedMembers() const;
+
     const QVariant m_key;
-    QList<QuilletNotification *> m_members;
-    // The rank each member was placed by, in member order.
-    QVector<NotificationRank> m_memberRanks;
+    QVector<Member> m_members;
     uint m_maxMemberId = 0;
     mutable int m_removableCount = -1; // -1: not known
     GroupSummary m_summary;

@@ -102,7 +102,7 @@ void NotificationListModel::handleNotificationModified(uint id)
         return;
     }
     if (row < 0) {
-        insertItem(insertionRow(notification), notification);
+        insertUnlistedItem(insertionRow(notification), notification);
         return;
     }
     // insertionRow() skips the notification's own row, so a result of row or row + 1 means it

@@ -51,8 +51,13 @@ void QObjectListModel::addItem(QObject *object)
 
 void QObjectListModel::insertItem(int index, QObject *object)
 {
-    if (!object || m_listed.contains(object))
+    if (!object || m_items.contains(object))
         return;
+    insertUnlistedItem(index, object);
+}
+
+void QObjectListModel::insertUnlistedItem(int index, QObject *object)
+{
     index = qBound(0, index, m_items.count());
     beginInsertRows(QModelIndex(), index, index);
     m_items.insert(index, object);
@@ -93,7 +98,7 @@ void QObjectListModel::reset(const QList<QObject *> &objects)
         unwatchObject(object);
     m_items.clear();
     for (QObject *object : objects) {
-        if (object && !m_listed.contains(object)) {
+        if (object && !m_items.contains(object)) {
             m_items.append(object);
             watchObject(object);
         }
@@ -111,18 +116,15 @@ QList<QObject *> &QObjectListModel::items()
 void QObjectListModel::watchObject(QObject *object)
 {
     connect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
-    m_listed.insert(object);
 }
 
 void QObjectListModel::unwatchObject(QObject *object)
 {
     disconnect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
-    m_listed.remove(object);
 }
 
 void QObjectListModel::objectDestroyed(QObject *object)
 {
-    m_listed.remove(object);
     const int index = m_items.indexOf(object);
     if (index < 0)
         return;

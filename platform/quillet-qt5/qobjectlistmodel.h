@@ -3,7 +3,6 @@
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QSet>
 
 // A list model of QObjects, one role named "object". The model does not own its objects; an
 // object destroyed while listed loses its row.
@@ -40,9 +39,10 @@ signals:
 
 protected:
     // The list itself, for subclasses that rebuild it between beginResetModel() and
-    // endResetModel(); they must follow objects through watchObject()/unwatchObject(), which
-    // also record which objects are listed.
+    // endResetModel(); they must follow objects through watchObject()/unwatchObject().
     QList<QObject *> &items();
+    // insertItem() for an object the caller knows is not listed: no search of the rows for it.
+    void insertUnlistedItem(int index, QObject *object);
     void watchObject(QObject *object);
     void unwatchObject(QObject *object);
 
@@ -50,8 +50,6 @@ private:
     void objectDestroyed(QObject *object);
 
     QList<QObject *> m_items;
-    // The objects of m_items, so that refusing a duplicate needs no scan of every row.
-    QSet<QObject *> m_listed;
 };
 
 #endif

@@ -78,7 +78,7 @@ Rectangle {
             spacing: 8
             Repeater {
                 // Pairs of action name and label; "default" is the tap on the card.
-                model: card.group.actions.length / 2
+                model: Math.floor(card.group.actions.length / 2)
                 delegate: Rectangle {
                     readonly property string name: card.group.actions[2 * index]
                     objectName: "action:" + name
