@@ -15,10 +15,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                m_realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
+        // Aggregates of repeated runs come under their own names ("..._median", "..._min").
+        for (const Run &run : runs)
+            m_realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
 
     // Real time of one iteration, in the benchmark's time unit; 0 when it did not run.
