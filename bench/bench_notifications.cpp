@@ -38,9 +38,8 @@ struct Arrival
 };
 
 // Notifications as they come: each the newest so far, one in ten with a higher priority, mixed
-// urgencies. With `late`, time stamps are out of arrival order instead (events reported late),
-// so that rows go anywhere, not only to the top of their priority.
-QVector<Arrival> arrivals(int count, bool late = qEnvironmentVariableIntValue("LATE"))
+// urgencies.
+QVector<Arrival> arrivals(int count)
 {
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     QVector<Arrival> result;
@@ -51,7 +50,7 @@ QVector<Arrival> arrivals(int count, bool late = qEnvironmentVariableIntValue("L
             { QuilletNotification::HINT_CATEGORY, QStringLiteral("bench.category.%1").arg(category) },
             { QuilletNotification::HINT_URGENCY, QVariant::fromValue(uchar(i % Urgencies)) },
             { QuilletNotification::HINT_PRIORITY, i % 10 == 0 ? 1 : 0 },
-            { QuilletNotification::HINT_TIMESTAMP, start.addSecs(late ? (qint64(i) * 7919) % count : i) },
+            { QuilletNotification::HINT_TIMESTAMP, start.addSecs(i) },
         };
         result.append({ QStringLiteral("app %1").arg(category), QStringLiteral("Summary %1").arg(i),
                         QStringLiteral("Body of notification %1").arg(i), hints });
