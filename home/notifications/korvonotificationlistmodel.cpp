@@ -150,22 +150,20 @@ int KorvoNotificationListModel::rowOf(uint id) const
     return RankedSearch::find(*placed, m_rowRanks.count(), [this](int r) { return rankAt(r); });
 }
 
-// The ranks are kept lowest first, so that the usual arrival, the newest notification at the
-// top, is appended.
 const NotificationRank &KorvoNotificationListModel::rankAt(int row) const
 {
-    return m_rowRanks.at(m_rowRanks.count() - 1 - row);
+    return m_rowRanks.at(row);
 }
 
 void KorvoNotificationListModel::insertRank(int row, const NotificationRank &rank)
 {
-    m_rowRanks.insert(m_rowRanks.count() - row, rank);
+    m_rowRanks.insert(row, rank);
     m_placedRanks.insert(rank.id, rank);
 }
 
 void KorvoNotificationListModel::setRank(int row, const NotificationRank &rank)
 {
-    NotificationRank &stored = m_rowRanks[m_rowRanks.count() - 1 - row];
+    NotificationRank &stored = m_rowRanks[row];
     m_placedRanks.remove(stored.id);
     stored = rank;
     m_placedRanks.insert(rank.id, rank);
@@ -175,7 +173,7 @@ void KorvoNotificationListModel::removeRanks(int first, int last)
 {
     for (int row = first; row <= last; ++row)
         m_placedRanks.remove(rankAt(row).id);
-    m_rowRanks.remove(m_rowRanks.count() - 1 - last, last - first + 1);
+    m_rowRanks.remove(first, last - first + 1);
 }
 
 NotificationRank KorvoNotificationListModel::rankOfRow(int row) const
@@ -229,7 +227,7 @@ void KorvoNotificationListModel::rankRowsAnew()
 {
     m_rowRanks.clear();
     m_placedRanks.clear();
-    for (int row = itemCount() - 1; row >= 0; --row) {
+    for (int row = 0; row < itemCount(); ++row) {
         const NotificationRank rank = rankOfRow(row);
         m_rowRanks.append(rank);
         m_placedRanks.insert(rank.id, rank);

@@ -1,6 +1,7 @@
 #ifndef KORVONOTIFICATIONLISTMODEL_H
 #define KORVONOTIFICATIONLISTMODEL_H
 
+#include "gapvector.h"
 #include "notificationfilter.h"
 #include "notificationlistmodel.h"
 #include "notificationrank.h"
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QSet>
 #include <QVariantList>
-#include <QVector>
 
 #include <vector>
 
@@ -66,7 +66,7 @@ private:
     // The rank of each row, in row order, and of each listed notification by id: the rank it
     // was placed by. A notification whose rank has just changed keeps its old one here until
     // the base has moved its row, so the rows stay in this order and binary searches hold.
-    QVector<NotificationRank> m_rowRanks;
+    GapVector<NotificationRank> m_rowRanks;
     QHash<uint, NotificationRank> m_placedRanks;
     // During a full rebuild the base lists notifications without row signals, each at the row
     // insertionRow() gave.

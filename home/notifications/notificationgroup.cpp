@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QSet>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -70,8 +69,8 @@ int NotificationGroup::removableMemberCount() const
 {
     if (m_removableCount < 0) {
         m_removableCount = 0;
-        for (const Member &member : m_members)
-            m_removableCount += member.notification->isUserRemovable() ? 1 : 0;
+        for (int position = 0; position < m_members.count(); ++position)
+            m_removableCount += memberAt(position).notification->isUserRemovable() ? 1 : 0;
     }
     return m_removableCount;
 }
@@ -83,11 +82,7 @@ NotificationRank NotificationGroup::rank() const
 
 bool NotificationGroup::contains(const QObject *member) const
 {
-    for (const Member &candidate : m_members) {
-        if (candidate.notification == member)
-            return true;
-    }
-    return false;
+    return positionOf(member) >= 0;
 }
 
 void NotificationGroup::actionInvoked(const QString &action)
@@ -152,14 +147,22 @@ int NotificationGroup::placeMember(const Member &member)
 {
     const int position = RankedSearch::insertionPosition(member.rank, m_members.count(), -1,
                                                          [this](int p) { return memberAt(p).rank; });
-    m_members.insert(m_members.count() - position, member);
+    m_members.insert(position, member);
     return position;
 }
 
-// Stored lowest rank first, so that the usual newcomer, the newest, is appended.
 const NotificationGroup::Member &NotificationGroup::memberAt(int position) const
 {
-    return m_members.at(m_members.count() - 1 - position);
+    return m_members.at(position);
+}
+
+int NotificationGroup::positionOf(const QObject *member) const
+{
+    for (int position = 0; position < m_members.count(); ++position) {
+        if (memberAt(position).notification == member)
+            return position;
+    }
+    return -1;
 }
 
 QList<QPointer<QuilletNotification>> NotificationGroup::guardedMembers() const
@@ -176,9 +179,9 @@ void NotificationGroup::removeMembers(const QList<QObject *> &members)
     const QSet<const QObject *> leaving(members.cbegin(), members.cend());
     bool removed = false;
     for (int i = m_members.count() - 1; i >= 0; --i) {
-        if (!leaving.contains(m_members.at(i).notification))
+        if (!leaving.contains(memberAt(i).notification))
             continue;
-        disconnect(m_members.at(i).notification, &QObject::destroyed, this, &NotificationGroup::memberDestroyed);
+        disconnect(memberAt(i).notification, &QObject::destroyed, this, &NotificationGroup::memberDestroyed);
         m_members.remove(i);
         removed = true;
     }
@@ -186,8 +189,8 @@ void NotificationGroup::removeMembers(const QList<QObject *> &members)
         return;
 
     m_maxMemberId = 0;
-    for (const Member &member : qAsConst(m_members))
-        m_maxMemberId = qMax(m_maxMemberId, member.rank.id);
+    for (int position = 0; position < m_members.count(); ++position)
+        m_maxMemberId = qMax(m_maxMemberId, memberAt(position).rank.id);
     recomputeSummary();
     if (m_removableCount > 0)
         invalidateRemovableCount();
@@ -196,16 +199,13 @@ void NotificationGroup::removeMembers(const QList<QObject *> &members)
 
 void NotificationGroup::updateMember(QuilletNotification *member)
 {
-    const auto stored = std::find_if(m_members.cbegin(), m_members.cend(),
-                                     [member](const Member &candidate) { return candidate.notification == member; });
-    if (stored == m_members.cend())
+    const int position = positionOf(member);
+    if (position < 0)
         return;
-    const int index = int(stored - m_members.cbegin());
-    const int position = m_members.count() - 1 - index;
     const NotificationRank rank = NotificationRank::of(member);
     int newPosition = position;
-    if (rank != stored->rank) {
-        m_members.remove(index);
+    if (rank != memberAt(position).rank) {
+        m_members.remove(position);
         newPosition = placeMember({ member, rank });
     }
     recomputeSummary();

@@ -1,6 +1,7 @@
 #ifndef NOTIFICATIONGROUP_H
 #define NOTIFICATIONGROUP_H
 
+#include "gapvector.h"
 #include "groupsummary.h"
 #include "notificationrank.h"
 
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QVector>
 
 class QuilletNotification;
 
@@ -133,10 +133,12 @@ private:
     // Insertion at its place by rank; returns the member position.
     int placeMember(const Member &member);
     const Member &memberAt(int position) const;
+    // The position of a member, -1 for an object that is none.
+    int positionOf(const QObject *member) const;
     QList<QPointer<QuilletNotification>> guardedMembers() const;
 
     const QVariant m_key;
-    QVector<Member> m_members;
+    GapVector<Member> m_members;
     uint m_maxMemberId = 0;
     mutable int m_removableCount = -1; // -1: not known
     GroupSummary m_summary;
