@@ -98,7 +98,9 @@ void HomeStartup::joinControlGroups(const Paths &paths)
 
 void HomeStartup::addQmlDirectory(const Paths &paths)
 {
-    QmlPath::append(QDir(paths.qmlDirectory).canonicalPath());
+    // A missing directory has no canonical path; QmlPath then warns with the path as given.
+    const QString canonical = QDir(paths.qmlDirectory).canonicalPath();
+    QmlPath::append(canonical.isEmpty() ? paths.qmlDirectory : canonical);
 }
 
 void HomeStartup::run(HomeApplication *application)

@@ -3,6 +3,7 @@
 #include "homewindow.h"
 #include "launcheritem.h"
 #include "notificationmanager.h"
+#include "qmlpath.h"
 #include "quilletcompositor.h"
 #include "quilletsettings.h"
 #include "usbmodeselector.h"
@@ -74,7 +75,7 @@ QQmlEngine *HomeApplication::engine() const
 
 void HomeApplication::setCompositorPath(const QString &path)
 {
-    if (m_compositorPath == path)
+    if (m_compositorPath == path && m_compositorRoot)
         return;
     m_compositorPath = path;
     QuilletCompositor *compositor = QuilletCompositor::instance();
@@ -82,6 +83,11 @@ void HomeApplication::setCompositorPath(const QString &path)
         compositor = new QuilletCompositor(this);
 
     delete m_compositorRoot;
+    if (!QmlPath::isLoadable(QUrl(path))) {
+        qCWarning(lcHome) << "Errors while loading the compositor document" << path
+                          << QList<QQmlError> { HomeWindow::notLoadableError(QUrl(path)) };
+        return;
+    }
     auto *context = new QQmlContext(m_engine->rootContext(), compositor);
     context->setContextProperty(QStringLiteral("compositor"), compositor);
     QQmlComponent component(m_engine.get(), QUrl(path), QQmlComponent::PreferSynchronous);

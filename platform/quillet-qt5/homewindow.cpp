@@ -1,6 +1,7 @@
 #include "homewindow.h"
 
 #include "homeapplication.h"
+#include "qmlpath.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -8,6 +9,16 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <qpa/qplatformnativeinterface.h>
+
+QQmlError HomeWindow::notLoadableError(const QUrl &source)
+{
+    // The engine would resolve a relative URL against the working directory.
+    QQmlError error;
+    error.setUrl(source);
+    error.setDescription(QStringLiteral("Not loading \"%1\": documents are loaded only by absolute URL")
+                             .arg(source.toString()));
+    return error;
+}
 
 QQmlEngine *HomeWindow::sharedEngine()
 {
@@ -86,6 +97,10 @@ void HomeWindow::setSource(const QUrl &source)
     delete m_rootObject;
     m_errors.clear();
     m_source = source;
+    if (!QmlPath::isLoadable(source)) {
+        m_errors.append(notLoadableError(source));
+        return;
+    }
 
     QQmlComponent component(engine(), source, QQmlComponent::PreferSynchronous);
     if (component.isError()) {

@@ -25,6 +25,8 @@ public:
     // The engine of the HomeApplication, or one engine shared by every window when the process
     // has no HomeApplication.
     static QQmlEngine *sharedEngine();
+    // The error a document URL gets when it is empty or relative: such a document is not loaded.
+    static QQmlError notLoadableError(const QUrl &source);
 
     QQmlEngine *engine() const;
 

@@ -33,6 +33,7 @@ private slots:
     void applicationHoldsSelectorAndManager();
     void qmlPathResolves_data();
     void qmlPathResolves();
+    void qmlPathIgnoresMissingDirectories();
     void setQmlPathLoadsTheHomeWindow();
     void setCompositorPathCreatesTheCompositor();
     void takeScreenshotWritesTheScene();
@@ -69,7 +70,8 @@ void tst_HomeApplication::qmlPathResolves_data()
 
     QTest::newRow("in both: the first wins") << "main.qml" << QUrl::fromLocalFile(qmlDirectory("first/main.qml"));
     QTest::newRow("in the second only") << "window.qml" << QUrl::fromLocalFile(qmlDirectory("second/window.qml"));
-    QTest::newRow("nowhere: relative") << "system/Missing.qml" << QUrl("system/Missing.qml");
+    QTest::newRow("nowhere: absolute in the first, failing to load")
+        << "system/Missing.qml" << QUrl::fromLocalFile(qmlDirectory("first/system/Missing.qml"));
 }
 
 void tst_HomeApplication::qmlPathResolves()
@@ -78,6 +80,16 @@ void tst_HomeApplication::qmlPathResolves()
     QFETCH(QUrl, expected);
     QCOMPARE(QmlPath::to(relative), expected);
     QCOMPARE(QmlPath::to(relative).isRelative(), expected.isRelative());
+}
+
+void tst_HomeApplication::qmlPathIgnoresMissingDirectories()
+{
+    const QStringList before = QmlPath::directories();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not adding a missing QML directory: \"\"$"));
+    QmlPath::append(QString());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not adding a missing QML directory: .*/missing\"$"));
+    QmlPath::append(qmlDirectory("missing"));
+    QCOMPARE(QmlPath::directories(), before);
 }
 
 void tst_HomeApplication::setQmlPathLoadsTheHomeWindow()
@@ -202,6 +214,17 @@ void tst_HomeApplication::sourceErrorsAreReported()
     window.setSource(QUrl("nowhere.qml"));
     QVERIFY(window.hasErrors());
     QVERIFY(!window.rootObject());
+
+    // A relative URL is never resolved against the working directory, even where it holds one.
+    const QString workingDirectory = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(qmlDirectory("first")));
+    for (const QUrl &relative : { QUrl("main.qml"), QUrl("file:main.qml"), QUrl() }) {
+        window.setSource(relative);
+        QVERIFY(window.hasErrors());
+        QVERIFY(window.errors().first().description().contains("documents are loaded only by absolute URL"));
+        QVERIFY(!window.rootObject());
+    }
+    QVERIFY(QDir::setCurrent(workingDirectory));
 }
 
 void tst_HomeApplication::closeEventEaterKeepsTheWindow()
