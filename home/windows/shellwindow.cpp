@@ -12,7 +12,9 @@ namespace ShellWindow {
 HomeWindow *create(const QString &title, const QString &category)
 {
     auto *window = new HomeWindow;
-    window->setGeometry(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->size()));
+    // Without a screen (all outputs gone) the window keeps its default geometry.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window->setGeometry(QRect(QPoint(0, 0), screen->size()));
     window->setWindowTitle(title);
     if (!category.isEmpty())
         window->setCategory(category);

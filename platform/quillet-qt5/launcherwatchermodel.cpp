@@ -67,11 +67,14 @@ void LauncherWatcherModel::update()
 
     for (int row = itemCount() - 1; row >= 0; --row) {
         auto *item = static_cast<LauncherItem *>(get(row));
-        if (!m_requested.contains(item->filePath()) || !QFileInfo::exists(item->filePath())) {
+        const bool wanted = m_requested.contains(item->filePath()) && QFileInfo::exists(item->filePath());
+        if (wanted && item->isValid())
+            continue;
+        // An entry that a reload made invalid stays watched, so that its repair brings it back.
+        if (!wanted)
             m_watcher.removePath(item->filePath());
-            removeItem(row);
-            delete item;
-        }
+        removeItem(row);
+        delete item;
     }
 
     int row = 0;
@@ -82,13 +85,14 @@ void LauncherWatcherModel::update()
         }
         if (!QFileInfo::exists(path))
             continue;
+        if (!m_watcher.files().contains(path))
+            m_watcher.addPath(path);
         auto *item = new LauncherItem(path, this);
         if (!item->isValid()) {
             delete item;
             continue;
         }
         insertItem(row++, item);
-        m_watcher.addPath(path);
     }
 
     if (filePaths() != before)

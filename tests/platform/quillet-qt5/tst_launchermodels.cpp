@@ -47,6 +47,7 @@ private slots:
     void launcherItemReadsTheEntry_data();
     void launcherItemReadsTheEntry();
     void watcherFollowsTheFiles();
+    void watcherDropsEntriesThatTurnInvalid();
     void folderModelFollowsTheLayout_data();
     void folderModelFollowsTheLayout();
     void folderModelReloads();
@@ -120,6 +121,26 @@ void tst_LauncherModels::watcherFollowsTheFiles()
     model.move(2, 0);
     QCOMPARE(model.filePaths(), QStringList({ c, a, b }));
     QCOMPARE(changed.count(), 1);
+}
+
+// An entry edited in place into something that is no application leaves the model; repaired,
+// it comes back at its place.
+void tst_LauncherModels::watcherDropsEntriesThatTurnInvalid()
+{
+    const QString directory = TestEnvironment::makeScratchDirectory("invalidated");
+    const QString a = writeApp(directory, "a.desktop", "A");
+    const QString b = writeApp(directory, "b.desktop", "B");
+
+    LauncherWatcherModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setFilePaths({ a, b });
+    QCOMPARE(model.filePaths(), QStringList({ a, b }));
+
+    QVERIFY(!writeFile(a, "[Desktop Entry]\nName=No type\n").isEmpty());
+    QTRY_COMPARE(model.filePaths(), QStringList({ b }));
+    writeApp(directory, "a.desktop", "A repaired");
+    QTRY_COMPARE(model.filePaths(), QStringList({ a, b }));
+    QCOMPARE(qobject_cast<LauncherItem *>(model.get(0))->title(), QStringLiteral("A repaired"));
 }
 
 void tst_LauncherModels::folderModelFollowsTheLayout_data()
