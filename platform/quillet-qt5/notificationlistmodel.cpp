@@ -3,6 +3,7 @@
 #include "notificationmanager.h"
 #include "quilletnotification.h"
 
+#include <QQmlInfo>
 #include <QTimer>
 
 NotificationListModel::NotificationListModel(QObject *parent)
@@ -56,6 +57,14 @@ void NotificationListModel::refreshModel()
         emit itemCountChanged();
 }
 
+void NotificationListModel::move(int oldRow, int newRow)
+{
+    Q_UNUSED(oldRow)
+    Q_UNUSED(newRow)
+    // The rows follow the model's order, which lookups rely on.
+    qmlWarning(this) << "Rows of a notification list cannot be moved: the list keeps its own order";
+}
+
 void NotificationListModel::markAsDisplayed(uint id)
 {
     NotificationManager::instance(true)->MarkNotificationDisplayed(id);
@@ -102,16 +111,16 @@ void NotificationListModel::handleNotificationModified(uint id)
         return;
     }
     if (row < 0) {
-        insertUnlistedItem(insertionRow(notification), notification);
+        insertItem(insertionRow(notification), notification);
         return;
     }
     // insertionRow() skips the notification's own row, so a result of row or row + 1 means it
     // stays where it is.
     const int target = insertionRow(notification);
     if (target < row)
-        move(row, target);
+        moveItem(row, target);
     else if (target > row + 1)
-        move(row, target - 1);
+        moveItem(row, target - 1);
     const QModelIndex changed = index(rowOf(id));
     emit dataChanged(changed, changed);
 }

@@ -19,6 +19,8 @@ public:
     ~NotificationListModel() override;
 
     bool populated() const;
+    // Refused: the rows keep the order insertionRow() gives.
+    void move(int oldRow, int newRow) override;
 
 public slots:
     // Rebuilds every row from the manager in one reset.

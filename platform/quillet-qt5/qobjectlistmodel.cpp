@@ -51,13 +51,8 @@ void QObjectListModel::addItem(QObject *object)
 
 void QObjectListModel::insertItem(int index, QObject *object)
 {
-    if (!object || m_items.contains(object))
+    if (!object || m_listed.contains(object))
         return;
-    insertUnlistedItem(index, object);
-}
-
-void QObjectListModel::insertUnlistedItem(int index, QObject *object)
-{
     index = qBound(0, index, m_items.count());
     beginInsertRows(QModelIndex(), index, index);
     m_items.insert(index, object);
@@ -83,6 +78,11 @@ void QObjectListModel::removeItem(QObject *object)
 
 void QObjectListModel::move(int oldRow, int newRow)
 {
+    moveItem(oldRow, newRow);
+}
+
+void QObjectListModel::moveItem(int oldRow, int newRow)
+{
     if (oldRow < 0 || oldRow >= m_items.count() || newRow < 0 || newRow >= m_items.count() || oldRow == newRow)
         return;
     beginMoveRows(QModelIndex(), oldRow, oldRow, QModelIndex(), newRow > oldRow ? newRow + 1 : newRow);
@@ -98,7 +98,7 @@ void QObjectListModel::reset(const QList<QObject *> &objects)
         unwatchObject(object);
     m_items.clear();
     for (QObject *object : objects) {
-        if (object && !m_items.contains(object)) {
+        if (object && !m_listed.contains(object)) {
             m_items.append(object);
             watchObject(object);
         }
@@ -115,16 +115,19 @@ QList<QObject *> &QObjectListModel::items()
 
 void QObjectListModel::watchObject(QObject *object)
 {
+    m_listed.insert(object);
     connect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
 }
 
 void QObjectListModel::unwatchObject(QObject *object)
 {
+    m_listed.remove(object);
     disconnect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
 }
 
 void QObjectListModel::objectDestroyed(QObject *object)
 {
+    m_listed.remove(object);
     const int index = m_items.indexOf(object);
     if (index < 0)
         return;

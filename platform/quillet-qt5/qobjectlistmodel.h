@@ -3,6 +3,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 
 // A list model of QObjects, one role named "object". The model does not own its objects; an
 // object destroyed while listed loses its row.
@@ -26,11 +27,13 @@ public:
     Q_INVOKABLE int indexOf(QObject *object) const;
     QList<QObject *> getList() const;
 
+    // An object that is listed already is not inserted again.
     void addItem(QObject *object);
     void insertItem(int index, QObject *object);
     void removeItem(int index);
     void removeItem(QObject *object);
-    Q_INVOKABLE void move(int oldRow, int newRow);
+    // Moves one row; a model whose rows follow an order of its own refuses.
+    Q_INVOKABLE virtual void move(int oldRow, int newRow);
     // Replaces every row in one reset.
     void reset(const QList<QObject *> &objects);
 
@@ -41,8 +44,9 @@ protected:
     // The list itself, for subclasses that rebuild it between beginResetModel() and
     // endResetModel(); they must follow objects through watchObject()/unwatchObject().
     QList<QObject *> &items();
-    // insertItem() for an object the caller knows is not listed: no search of the rows for it.
-    void insertUnlistedItem(int index, QObject *object);
+    // move() for the model's own reordering.
+    void moveItem(int oldRow, int newRow);
+    // Every listed object is watched, and only listed objects are.
     void watchObject(QObject *object);
     void unwatchObject(QObject *object);
 
@@ -50,6 +54,7 @@ private:
     void objectDestroyed(QObject *object);
 
     QList<QObject *> m_items;
+    QSet<QObject *> m_listed; // the objects of m_items, for a constant-time check
 };
 
 #endif

@@ -53,6 +53,7 @@ private slots:
     void updateMovesRowToItsRank();
     void rowsStayInRankOrderThroughAnyChange();
     void markAsDisplayed();
+    void moveFromQmlIsRefused();
 };
 
 void tst_KorvoNotificationListModel::cleanup()
@@ -367,6 +368,30 @@ void tst_KorvoNotificationListModel::markAsDisplayed()
     QVERIFY(manager()->notification(first)->hasBeenDisplayed());
     QVERIFY(manager()->notification(second)->hasBeenDisplayed());
     QVERIFY(!manager()->notification(other)->hasBeenDisplayed());
+}
+
+// QML may call move() on any object list; a sorted list refuses, so its rows stay in rank order
+// and every notification keeps exactly one row through later updates and closes.
+void tst_KorvoNotificationListModel::moveFromQmlIsRefused()
+{
+    ListFixture fixture;
+    const uint a = publish("a", at(1));
+    const uint b = publish("b", at(2));
+    const uint c = publish("c", at(3));
+    QCOMPARE(rowIds(fixture.model), QList<uint>({ c, b, a }));
+
+    QSignalSpy moved(&fixture.model, &QAbstractItemModel::rowsMoved);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Rows of a notification list cannot be moved"));
+    QVERIFY(QMetaObject::invokeMethod(&fixture.model, "move", Q_ARG(int, 0), Q_ARG(int, 2)));
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(rowIds(fixture.model), QList<uint>({ c, b, a }));
+
+    publish("c again", at(3), c);
+    publish("a newest", at(4), a);
+    QCOMPARE(rowIds(fixture.model), QList<uint>({ a, c, b }));
+    manager()->CloseNotification(c);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(rowIds(fixture.model), QList<uint>({ a, b }));
 }
 
 QTEST_GUILESS_MAIN(tst_KorvoNotificationListModel)
