@@ -138,11 +138,17 @@ int KorvoNotificationGroupModel::groupInsertionRow(NotificationGroup *group, int
                                            [this](int row) { return rankAt(row); });
 }
 
-QPair<NotificationGroup *, bool> KorvoNotificationGroupModel::groupForNotification(QuilletNotification *notification)
+QVariant KorvoNotificationGroupModel::groupKeyOf(const QuilletNotification *notification) const
 {
     if (m_groupProperty.name().isEmpty())
-        return { new NotificationGroup(QVariant()), true };
+        return QVariant();
     const QVariant key = m_groupProperty.read(notification);
+    return key.isNull() ? QVariant() : key;
+}
+
+QPair<NotificationGroup *, bool> KorvoNotificationGroupModel::groupForNotification(QuilletNotification *notification)
+{
+    const QVariant key = groupKeyOf(notification);
     // Each notification without a value has a group of its own.
     if (key.isNull())
         return { new NotificationGroup(QVariant()), true };
@@ -390,7 +396,11 @@ void KorvoNotificationGroupModel::notificationChanged(QuilletNotification *notif
     NotificationGroup *current = groupOf(notification);
     if (!current)
         return;
-    const QPair<NotificationGroup *, bool> found = groupForNotification(notification);
+    // A notification that still has no value keeps the group of its own, which QML may hold, as
+    // one whose value is unchanged keeps its shared group.
+    const bool stillOwnGroup = current->key().isNull() && groupKeyOf(notification).isNull();
+    const QPair<NotificationGroup *, bool> found = stillOwnGroup ? qMakePair(current, false)
+                                                                 : groupForNotification(notification);
     if (found.first == current) {
         const int row = rowOfGroup(current);
         current->updateMember(notification);

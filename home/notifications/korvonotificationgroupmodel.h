@@ -89,6 +89,8 @@ private:
     // Takes notifications out of the group at `row`: the whole row goes with its last member.
     void removeFromGroup(int row, const QList<QObject *> &notifications);
     void notificationChanged(QuilletNotification *notification);
+    // The value a notification is grouped by; null when grouping is off or it has none.
+    QVariant groupKeyOf(const QuilletNotification *notification) const;
     // The group of a grouped notification, null for any other object.
     NotificationGroup *groupOf(QObject *notification);
 

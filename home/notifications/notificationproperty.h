@@ -25,11 +25,14 @@ private:
     mutable QMetaProperty m_property;
 };
 
-// Qt 5's ordering of variants (converting between compatible types before comparing), by
-// which group keys are kept.
+// An ordering of variants by exact value, by which group keys are kept: by type first, then by
+// value, strings case-sensitively, lists and maps element by element. (Qt 5's own ordering
+// converts between types, ignores case and takes every two maps or lists as equal.)
 struct VariantLess
 {
     bool operator()(const QVariant &left, const QVariant &right) const;
+    // Negative, zero or positive as `left` orders before, with or after `right`.
+    static int compare(const QVariant &left, const QVariant &right);
 };
 
 #endif

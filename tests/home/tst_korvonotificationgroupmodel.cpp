@@ -122,6 +122,8 @@ private slots:
     void newerMemberMovesGroupUpAndLeavingNewestMovesItDown();
     void lastMemberTakesRowAndKey();
     void changedNotificationChangesGroup();
+    void notificationWithoutValueKeepsItsGroup_data();
+    void notificationWithoutValueKeepsItsGroup();
     void populatesWhenTheSourceDoes();
     void groupPropertyBeforePopulationBuildsOnce();
     void clearRequestedReachesTheCurrentSourceOnly();
@@ -148,6 +150,10 @@ void tst_KorvoNotificationGroupModel::groupsByProperty_data()
     QTest::newRow("no grouping property") << "" << mixed << QList<QList<int>> { { 4 }, { 3 }, { 2 }, { 1 }, { 0 } };
     QTest::newRow("property the class lacks") << "nosuch" << mixed << QList<QList<int>> { { 4 }, { 3 }, { 2 }, { 1 }, { 0 } };
     QTest::newRow("one category") << "category" << QStringList { "im", "im" } << QList<QList<int>> { { 1, 0 } };
+    QTest::newRow("keys differing in case") << "category" << QStringList { "Email", "email", "Email" }
+                                            << QList<QList<int>> { { 2, 0 }, { 1 } };
+    // Hints differ by their time stamps: maps are keys by value, not all equal.
+    QTest::newRow("by a map property") << "hints" << QStringList { "im", "im" } << QList<QList<int>> { { 1 }, { 0 } };
 }
 
 void tst_KorvoNotificationGroupModel::groupsByProperty()
@@ -272,6 +278,38 @@ void tst_KorvoNotificationGroupModel::changedNotificationChangesGroup()
     publishIn("im", 10, "s", c);
     QCOMPARE(groupMembers(fixture.groups), QList<QList<uint>>({ { c, b }, { a } }));
     QCOMPARE(groupAt(fixture.groups, 0), im.data());
+}
+
+void tst_KorvoNotificationGroupModel::notificationWithoutValueKeepsItsGroup_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::newRow("by category") << "category";
+    QTest::newRow("no grouping property") << "";
+}
+
+// The group QML holds for a notification without a value stays the same object through the
+// notification's changes, and moves with it.
+void tst_KorvoNotificationGroupModel::notificationWithoutValueKeepsItsGroup()
+{
+    QFETCH(QString, property);
+    GroupingFixture fixture(property);
+    const uint a = publishIn(QString(), 1);
+    const uint b = publishIn(QString(), 2);
+    QPointer<NotificationGroup> own = groupAt(fixture.groups, 1);
+    QCOMPARE(own->memberIds(), QList<uint>({ a }));
+
+    fixture.list.markAsDisplayed(QVariantList { a });
+    QVERIFY(manager()->notification(a)->hasBeenDisplayed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(own);
+    QCOMPARE(groupAt(fixture.groups, 1), own.data());
+
+    publishIn(QString(), 3, "newer", a);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(own);
+    QCOMPARE(groupAt(fixture.groups, 0), own.data());
+    QCOMPARE(groupMembers(fixture.groups), QList<QList<uint>>({ { a }, { b } }));
+    QCOMPARE(own->summary(), QStringLiteral("newer"));
 }
 
 void tst_KorvoNotificationGroupModel::populatesWhenTheSourceDoes()
