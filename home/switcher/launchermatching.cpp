@@ -60,7 +60,8 @@ QString packageName(const LauncherItem *item)
     const QString declared = item->readValue(PackageNameKey);
     if (!declared.isEmpty())
         return declared;
-    static const QRegularExpression versionAndSuffix(QStringLiteral("-?\\d*\\.apk"));
+    // Only the version and suffix that end the name: ".apk" inside a package name stays.
+    static const QRegularExpression versionAndSuffix(QStringLiteral("-?\\d*\\.apk$"));
     const QString packageFile = item->readValue(PackageFileKey);
     return packageFile.mid(packageFile.lastIndexOf(QLatin1Char('/')) + 1).remove(versionAndSuffix);
 }

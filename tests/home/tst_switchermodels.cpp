@@ -250,6 +250,9 @@ void tst_SwitcherModels::pendingEntryTakesItsWindow_data()
     QTest::newRow("by package file without version")
         << QByteArray("X-apkd-apkfile=/data/app/com.example.viewer.apk\nExec=apkd-launcher viewer") << ""
         << QStringList { "/system/bin/app_process" } << "com.example.viewer" << true;
+    QTest::newRow("by package file with \".apk\" inside the name")
+        << QByteArray("X-apkd-apkfile=/data/app/com.apkpure.aegon-3.apk\nExec=apkd-launcher aegon") << ""
+        << QStringList { "/system/bin/app_process" } << "com.apkpure.aegon" << true;
     QTest::newRow("nothing matches") << QByteArray("Exec=/usr/bin/korvo-notes") << ""
                                      << QStringList { "/usr/bin/korvo-mail" } << "com.example.mail" << false;
     QTest::newRow("no package against no class") << QByteArray("Exec=/usr/bin/korvo-notes") << ""
