@@ -6,12 +6,19 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 // Prints the runs as Google Benchmark does and keeps each benchmark's real time per iteration,
 // so that a program can end with the lines "RATIO <name> <ours / baseline>".
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colour only on a terminal: lines read by scripts must start with "RATIO", not an escape code.
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
