@@ -2,6 +2,25 @@
 
 set(QUILLET_TEST_ENV "${CMAKE_SOURCE_DIR}/tests/harness/quillet-test-env")
 
+# Under the sanitizers, every instrumented process of a test (the test itself and the programs it
+# starts) writes its reports below one directory, which scripts/test checks after the run.
+set(QUILLET_TEST_ENVIRONMENT)
+set(QUILLET_SANITIZER_PRELOAD)
+if(QUILLET_SANITIZE)
+    set(QUILLET_SANITIZER_REPORT_DIR "${CMAKE_BINARY_DIR}/sanitizer-reports")
+    list(APPEND QUILLET_TEST_ENVIRONMENT
+        "ASAN_OPTIONS=log_path=${QUILLET_SANITIZER_REPORT_DIR}/asan:detect_leaks=1"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/harness/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=log_path=${QUILLET_SANITIZER_REPORT_DIR}/ubsan:print_stacktrace=1:halt_on_error=1")
+    # Uninstrumented programs that load our plug-ins (qmltestrunner) need the runtimes first.
+    foreach(runtime libasan.so libubsan.so)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                        OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        list(APPEND QUILLET_SANITIZER_PRELOAD "${_path}")
+    endforeach()
+    list(JOIN QUILLET_SANITIZER_PRELOAD ":" QUILLET_SANITIZER_PRELOAD)
+endif()
+
 # quillet_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <seconds>])
 # Builds a QtTest executable and registers it with CTest, run inside the private test
 # environment (own HOME, XDG dirs, session and system buses, dconf, offscreen Qt).
@@ -14,7 +33,7 @@ function(quillet_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR}")
+        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};${QUILLET_TEST_ENVIRONMENT}")
 endfunction()
 
 # quillet_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [TIMEOUT <seconds>])
@@ -22,13 +41,17 @@ endfunction()
 # plug-ins from the build tree.
 function(quillet_add_qml_test name)
     cmake_parse_arguments(ARG "" "DIRECTORY;TIMEOUT" "" ${ARGN})
-    add_test(NAME ${name} COMMAND "${QUILLET_TEST_ENV}" qmltestrunner
+    set(runner qmltestrunner)
+    if(QUILLET_SANITIZER_PRELOAD)
+        set(runner env "LD_PRELOAD=${QUILLET_SANITIZER_PRELOAD}" qmltestrunner)
+    endif()
+    add_test(NAME ${name} COMMAND "${QUILLET_TEST_ENV}" ${runner}
         -import "${QUILLET_BUILD_QML_DIR}" -input "${ARG_DIRECTORY}")
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ENVIRONMENT "QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};${QUILLET_TEST_ENVIRONMENT}")
 endfunction()
 
 # Qt's QML import directory, where installed plug-ins go.

@@ -93,8 +93,9 @@ void tst_Compositor::windowsCarryTheirSurfaceFacts()
     QCOMPARE(parent->surface()->windowProperties().value("_APP_COVER_ACTION").toString(), QStringLiteral("line"));
 
     QPointer<QWaylandSurface> surface = parent->surface();
+    const int parentId = parent->windowId();
     QuilletTesting::removeWindow(parent);
-    QVERIFY(!QuilletCompositor::instance()->windowForId(parent->windowId()));
+    QVERIFY(!QuilletCompositor::instance()->windowForId(parentId));
     QTRY_VERIFY(surface.isNull());
     QuilletTesting::removeWindow(dialog);
 }
