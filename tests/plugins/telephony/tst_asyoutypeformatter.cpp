@@ -34,6 +34,8 @@ private slots:
     void layoutCharactersAreSkipped();
     void textWithNothingToPassClearsAndSignals();
     void regionChangeReformats();
+    void lastPositionCountsCharacters_data();
+    void lastPositionCountsCharacters();
 };
 
 void tst_AsYouTypeFormatter::typingFollowsTheLibrary_data()
@@ -131,6 +133,40 @@ void tst_AsYouTypeFormatter::regionChangeReformats()
     formatter.setRegionCode(QStringLiteral("US"));
     QCOMPARE(regionChanged.count(), 1);
     QCOMPARE(formattedChanged.count(), 1);
+}
+
+void tst_AsYouTypeFormatter::lastPositionCountsCharacters_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("finalText");
+
+    // Characters beyond ASCII take several bytes in the formatter's output.
+    QTest::newRow("one Arabic-Indic digit") << "EG" << "\u0660" << "\u0660";
+    QTest::newRow("Arabic-Indic digits") << "US" << "\u0666\u0665" << "\u0666\u0665";
+    QTest::newRow("Arabic-Indic number, formatted") << "EG" << "\u0660\u0661\u0660\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667"
+                                                    << "0100 123 4567";
+    QTest::newRow("mixed digits") << "GB" << "0\u06620\u0667" << "020 7";
+    QTest::newRow("letters beyond ASCII") << "US" << "1800\u0436\u00e9" << "1800\u0436\u00e9";
+    QTest::newRow("beyond the basic plane") << "GB" << "02\U0001d400" << "02\U0001d400";
+}
+
+// The remembered position is that of the last character typed, counted in the characters of
+// the formatted text.
+void tst_AsYouTypeFormatter::lastPositionCountsCharacters()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, typed);
+    QFETCH(QString, finalText);
+
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(region);
+    const QVector<uint> codePoints = typed.toUcs4();
+    for (int length = 1; length <= codePoints.size(); ++length) {
+        formatter.setRawPhoneNumber(QString::fromUcs4(codePoints.constData(), length));
+        QCOMPARE(formatter.lastPosition(), formatter.formattedNumber().size());
+    }
+    QCOMPARE(formatter.formattedNumber(), finalText);
 }
 
 QTEST_GUILESS_MAIN(tst_AsYouTypeFormatter)
