@@ -25,6 +25,15 @@ bool isPassed(uint codePoint)
     return QChar::isLetter(codePoint) || QChar::category(codePoint) == QChar::Number_DecimalDigit;
 }
 
+// Decimal digits of every script reach the formatter as ASCII digits, which it treats alike:
+// libphonenumber 8.12 aborts the process on a plus sign followed by digits beyond ASCII.
+uint asciiDigitOrSelf(uint codePoint)
+{
+    if (codePoint < 128 || QChar::category(codePoint) != QChar::Number_DecimalDigit)
+        return codePoint;
+    return '0' + uint(QChar::digitValue(codePoint));
+}
+
 // libphonenumber counts positions in bytes of its UTF-8 output; QML counts UTF-16 units.
 int utf16Position(const QString &text, int utf8Position)
 {
@@ -110,7 +119,7 @@ void AsYouTypeFormatterWrapper::feed(const QString &text, QString *formatted)
     for (const uint codePoint : codePoints) {
         if (!isPassed(codePoint))
             continue;
-        m_formatter->InputDigitAndRememberPosition(codePoint, &output);
+        m_formatter->InputDigitAndRememberPosition(asciiDigitOrSelf(codePoint), &output);
         passed = true;
     }
     if (passed)
