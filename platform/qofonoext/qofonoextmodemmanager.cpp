@@ -3,11 +3,15 @@
 #include <qofonomanager.h>
 
 #include <algorithm>
+#include <optional>
 #include <qofonomodem.h>
 #include <qofonosimmanager.h>
 
 namespace {
 const QString SimManagerInterface = QStringLiteral("org.ofono.SimManager");
+// The oFono type of a modem with a SIM slot; Bluetooth hands-free modems ("hfp") and others
+// share no SIM with the device.
+const QString HardwareType = QStringLiteral("hardware");
 }
 
 struct QOfonoExtModemManager::Modem
@@ -15,12 +19,22 @@ struct QOfonoExtModemManager::Modem
     QString path;
     QSharedPointer<QOfonoModem> modem;
     QOfonoSimManager *sim = nullptr; // child of the manager
+    bool listed = false; // a hardware modem whose state has been read: one of availableModems
+    std::optional<bool> present; // Present as last read from its SimManager; unset while unknown
 
     bool enabled() const { return modem->isValid() && modem->powered(); }
-    bool simPresent() const { return sim->isValid() && sim->present(); }
-    bool simStateKnown() const
+    bool isHardware() const { return modem->type() == HardwareType; }
+    bool hasSimManager() const { return modem->interfaces().contains(SimManagerInterface); }
+    // Its type is read and, for a SIM slot, whether it holds a SIM.
+    bool stateKnown() const
     {
-        return sim->isValid() || (modem->isValid() && !modem->interfaces().contains(SimManagerInterface));
+        return modem->isValid() && (!isHardware() || !hasSimManager() || sim->isValid());
+    }
+    std::optional<bool> readPresence() const
+    {
+        if (!modem->isValid() || !hasSimManager() || !sim->isValid())
+            return std::nullopt;
+        return sim->present();
     }
 };
 
@@ -85,6 +99,7 @@ void QOfonoExtModemManager::addModem(const QString &path)
     connect(ofonoModem, &QOfonoModem::validChanged, modem->sim, [this] { refresh(); });
     connect(ofonoModem, &QOfonoModem::poweredChanged, modem->sim, [this] { refresh(); });
     connect(ofonoModem, &QOfonoModem::interfacesChanged, modem->sim, [this] { refresh(); });
+    connect(ofonoModem, &QOfonoModem::typeChanged, modem->sim, [this] { refresh(); });
     connect(modem->sim, &QOfonoSimManager::validChanged, this, &QOfonoExtModemManager::refresh);
     connect(modem->sim, &QOfonoSimManager::presenceChanged, this, &QOfonoExtModemManager::refresh);
 }
@@ -96,15 +111,29 @@ void QOfonoExtModemManager::refresh()
     QStringList available;
     QStringList enabled;
     QList<bool> presentSims;
+    QList<QPair<int, bool>> simFlips; // (index, present) of SIMs whose Present value turned over
     bool allKnown = true;
-    for (const Modem *modem : qAsConst(m_modems)) {
+    for (Modem *modem : qAsConst(m_modems)) {
+        const bool known = modem->stateKnown();
+        allKnown = allKnown && known;
+        const bool wasListed = modem->listed;
+        modem->listed = modem->listed || (known && modem->isHardware());
+        const std::optional<bool> previous = modem->present;
+        modem->present = modem->readPresence();
+        if (!modem->listed)
+            continue;
+
+        // Discovery, and a SimManager appearing or going with the modem's power, is no flip.
+        if (wasListed && previous && modem->present && *previous != *modem->present)
+            simFlips.append({ int(available.size()), *modem->present });
         available.append(modem->path);
         if (modem->enabled())
             enabled.append(modem->path);
-        presentSims.append(modem->simPresent());
-        allKnown = allKnown && modem->simStateKnown();
+        presentSims.append(modem->present.value_or(false));
     }
-    const bool ready = valid && allKnown;
+    // Once ready, a modem still being read stays out of the lists instead of making the whole
+    // manager unready until it is.
+    const bool ready = valid && (m_ready || allKnown);
 
     const QList<bool> previousSims = m_presentSims;
     const int previousCount = presentSimCount();
@@ -124,13 +153,10 @@ void QOfonoExtModemManager::refresh()
         emit availableModemsChanged(m_available);
     if (enabledChanges)
         emit enabledModemsChanged(m_enabled);
-    if (m_presentSims != previousSims) {
+    if (m_presentSims != previousSims)
         emit presentSimsChanged(m_presentSims);
-        for (int i = 0; i < m_presentSims.size(); ++i) {
-            if (m_presentSims.at(i) != previousSims.value(i, false))
-                emit presentSimChanged(i, m_presentSims.at(i));
-        }
-    }
+    for (const QPair<int, bool> &flip : qAsConst(simFlips))
+        emit presentSimChanged(flip.first, flip.second);
     if (presentSimCount() != previousCount)
         emit presentSimCountChanged(presentSimCount());
     if (readyChanges)

@@ -12,12 +12,17 @@ class QOfonoSimManager;
 
 // The cellular modems and their SIMs as the shell sees them, built from oFono's own D-Bus
 // interface through libqofono:
-// - availableModems: oFono's modems, in oFono's order;
+// - availableModems: oFono's modems of type "hardware" (the SIM slots; a Bluetooth hands-free
+//   modem is not one), in oFono's order, each from the moment its type and SIM state are read;
 // - enabledModems: those of them that are powered, in the same order;
 // - presentSims / presentSimCount / simPresentAt(i): SIM presence from each modem's SimManager
 //   (a modem without a SimManager interface has no SIM present);
+// - presentSimChanged(i, present): the SimManager of the modem at i turned its Present value
+//   over; modems arriving or leaving, positions moving up and SimManagers coming or going
+//   change presentSims only;
 // - valid: oFono is on the bus and its modem list has been read;
-// - ready: valid, and the SIM state of every available modem is known.
+// - ready: valid, and the type and SIM state of every modem oFono listed have been read; from
+//   then on it holds while oFono is there, and a modem arriving later joins the lists once read.
 // Plain oFono does not count or report modem errors: errorCount() is always 0 and modemError()
 // is never emitted.
 // There is one instance per process, shared by its users through instance().

@@ -25,6 +25,25 @@ bool isPassed(uint codePoint)
     return QChar::isLetter(codePoint) || QChar::category(codePoint) == QChar::Number_DecimalDigit;
 }
 
+// Decimal digits of every script reach the formatter as ASCII digits, which it treats alike:
+// libphonenumber 8.12 aborts the process on a plus sign followed by digits beyond ASCII.
+uint asciiDigitOrSelf(uint codePoint)
+{
+    if (codePoint < 128 || QChar::category(codePoint) != QChar::Number_DecimalDigit)
+        return codePoint;
+    return '0' + uint(QChar::digitValue(codePoint));
+}
+
+// libphonenumber counts positions in bytes of its UTF-8 output; QML counts UTF-16 units.
+int utf16Position(const QString &text, int utf8Position)
+{
+    const QByteArray utf8 = text.toUtf8();
+    int end = qBound(0, utf8Position, int(utf8.size()));
+    while (end > 0 && end < utf8.size() && (uchar(utf8.at(end)) & 0xc0) == 0x80)
+        --end; // inside a character: count up to its start
+    return QString::fromUtf8(utf8.constData(), end).size();
+}
+
 } // namespace
 
 AsYouTypeFormatterWrapper::AsYouTypeFormatterWrapper(QObject *parent)
@@ -100,7 +119,7 @@ void AsYouTypeFormatterWrapper::feed(const QString &text, QString *formatted)
     for (const uint codePoint : codePoints) {
         if (!isPassed(codePoint))
             continue;
-        m_formatter->InputDigitAndRememberPosition(codePoint, &output);
+        m_formatter->InputDigitAndRememberPosition(asciiDigitOrSelf(codePoint), &output);
         passed = true;
     }
     if (passed)
@@ -109,7 +128,7 @@ void AsYouTypeFormatterWrapper::feed(const QString &text, QString *formatted)
 
 void AsYouTypeFormatterWrapper::publish(const QString &formatted)
 {
-    const int position = m_formatter->GetRememberedPosition();
+    const int position = utf16Position(formatted, m_formatter->GetRememberedPosition());
     if (formatted == m_formattedNumber && position == m_lastPosition)
         return;
     m_formattedNumber = formatted;

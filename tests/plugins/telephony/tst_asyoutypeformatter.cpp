@@ -10,14 +10,17 @@
 
 namespace {
 
-// What libphonenumber itself shows after typing `digits` into a fresh formatter.
-QString typedWithLibrary(const QString &region, const QString &digits)
+// What libphonenumber itself shows after typing `digits` into a fresh formatter, and (for ASCII
+// output, where its byte count is the character count) the position it remembers.
+QString typedWithLibrary(const QString &region, const QString &digits, int *position = nullptr)
 {
     std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> formatter(
         i18n::phonenumbers::PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region.toStdString()));
     std::string output;
     for (const QChar c : digits)
         formatter->InputDigitAndRememberPosition(c.unicode(), &output);
+    if (position)
+        *position = formatter->GetRememberedPosition();
     return QString::fromStdString(output);
 }
 
@@ -34,6 +37,10 @@ private slots:
     void layoutCharactersAreSkipped();
     void textWithNothingToPassClearsAndSignals();
     void regionChangeReformats();
+    void lastPositionCountsCharacters_data();
+    void lastPositionCountsCharacters();
+    void digitsOfAnyScriptTypeAsAsciiDigits_data();
+    void digitsOfAnyScriptTypeAsAsciiDigits();
 };
 
 void tst_AsYouTypeFormatter::typingFollowsTheLibrary_data()
@@ -131,6 +138,70 @@ void tst_AsYouTypeFormatter::regionChangeReformats()
     formatter.setRegionCode(QStringLiteral("US"));
     QCOMPARE(regionChanged.count(), 1);
     QCOMPARE(formattedChanged.count(), 1);
+}
+
+void tst_AsYouTypeFormatter::lastPositionCountsCharacters_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("finalText");
+
+    // Characters beyond ASCII take several bytes in the formatter's output.
+    QTest::newRow("letter between digits") << "GB" << "02\u04367" << "02\u04367";
+    QTest::newRow("letters at the end") << "US" << "1800\u0436\u00e9" << "1800\u0436\u00e9";
+    QTest::newRow("beyond the basic plane") << "GB" << "02\U0001d400" << "02\U0001d400";
+}
+
+// The remembered position is that of the last character typed, counted in the characters of
+// the formatted text.
+void tst_AsYouTypeFormatter::lastPositionCountsCharacters()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, typed);
+    QFETCH(QString, finalText);
+
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(region);
+    const QVector<uint> codePoints = typed.toUcs4();
+    for (int length = 1; length <= codePoints.size(); ++length) {
+        formatter.setRawPhoneNumber(QString::fromUcs4(codePoints.constData(), length));
+        QCOMPARE(formatter.lastPosition(), formatter.formattedNumber().size());
+    }
+    QCOMPARE(formatter.formattedNumber(), finalText);
+}
+
+void tst_AsYouTypeFormatter::digitsOfAnyScriptTypeAsAsciiDigits_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ascii");
+
+    // libphonenumber 8.12 aborts on a plus sign followed by two digits beyond ASCII.
+    QTest::newRow("Arabic-Indic after a plus") << "" << "+\u0669\u0666\u0666\u0665\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667"
+                                               << "+966501234567";
+    QTest::newRow("Persian after a plus, with a region") << "FI" << "+\u06f3\u06f5\u06f8\u06f4\u06f0\u06f1\u06f2\u06f3\u06f4\u06f5\u06f6\u06f7"
+                                                         << "+358401234567";
+    QTest::newRow("Devanagari after a plus") << "IN" << "+\u096a\u096a\u0968\u0966\u096d\u096f\u096a\u096c\u0966\u096f\u096b\u096e"
+                                             << "+442079460958";
+    QTest::newRow("mixed after a plus") << "" << "+4\u06642\u06607" << "+44207";
+    QTest::newRow("Arabic-Indic national number") << "EG" << "\u0660\u0661\u0660\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667"
+                                                  << "01001234567";
+}
+
+void tst_AsYouTypeFormatter::digitsOfAnyScriptTypeAsAsciiDigits()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, typed);
+    QFETCH(QString, ascii);
+
+    AsYouTypeFormatterWrapper formatter;
+    formatter.setRegionCode(region);
+    for (int length = 1; length <= typed.size(); ++length) {
+        formatter.setRawPhoneNumber(typed.left(length));
+        int position = -1;
+        QCOMPARE(formatter.formattedNumber(), typedWithLibrary(region, ascii.left(length), &position));
+        QCOMPARE(formatter.lastPosition(), position);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_AsYouTypeFormatter)

@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <qofonomodem.h>
+#include <qofonosimmanager.h>
+
 namespace {
 
 const QString ModeKey = QStringLiteral("/korvo/ofono/voice_sim_usage_mode");
@@ -54,6 +57,7 @@ private slots:
     void cleanup();
     void multiSimNeedsAReadyManagerAndTwoModems();
     void askingNeedsTwoEnabledModemsWithSims();
+    void handsFreeModemIsNoSecondSim();
     void onlyValidStoredModesCount_data();
     void onlyValidStoredModesCount();
     void setterStoresTheChoice();
@@ -89,7 +93,7 @@ void tst_Telephony::cleanup()
 bool tst_Telephony::startOfono()
 {
     m_ofono.reset(new DBusMock(DBusMock::SystemBus));
-    if (!m_ofono->startTemplate(QStringLiteral("ofono")))
+    if (!m_ofono->startTemplate(TestEnvironment::harnessDirectory() + QStringLiteral("/ofono_modems.py")))
         return false;
     return QTest::qWaitFor([this] { return m_modems->ready(); }, 10000)
         && m_modems->availableModems() == QStringList { QStringLiteral("/ril_0") };
@@ -162,6 +166,31 @@ void tst_Telephony::askingNeedsTwoEnabledModemsWithSims()
                              QStringLiteral("Powered"), QStringLiteral("<false>")));
     QTRY_COMPARE(first.voiceSimUsageMode(), Telephony::ActiveSim);
     QCOMPARE(m_modems->enabledModems(), QStringList { QStringLiteral("/ril_1") });
+}
+
+void tst_Telephony::handsFreeModemIsNoSecondSim()
+{
+    QVERIFY(startOfono());
+    QVERIFY(dconfWrite(QStringLiteral("0")));
+    Telephony telephony;
+    TelephonySpies spies(&telephony);
+    QSignalSpy readyChanged(m_modems.data(), &QOfonoExtModemManager::readyChanged);
+
+    // A phone connected over Bluetooth shows up as a modem of type "hfp", SIM and all.
+    QCOMPARE(m_ofono->mockCall(QStringLiteral("/"), QStringLiteral("AddModemOfType"),
+                               { QStringLiteral("hfp_0"), QStringLiteral("hfp") })
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    const QSharedPointer<QOfonoModem> handsFree = QOfonoModem::instance(QStringLiteral("/hfp_0"));
+    QOfonoSimManager handsFreeSim;
+    handsFreeSim.setModemPath(QStringLiteral("/hfp_0"));
+    QTRY_VERIFY(handsFree->isValid() && handsFreeSim.isValid() && handsFreeSim.present());
+
+    QVERIFY(!telephony.multiSimSupported());
+    QCOMPARE(telephony.voiceSimUsageMode(), Telephony::ActiveSim);
+    QCOMPARE(spies.multiSim.count(), 0);
+    QCOMPARE(spies.mode.count(), 0);
+    QCOMPARE(readyChanged.count(), 0);
 }
 
 void tst_Telephony::onlyValidStoredModesCount_data()

@@ -4,7 +4,10 @@
 #include "testenvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QTimeZone>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +19,9 @@ const QByteArray FixtureTable =
     "GB\t+5436-00555\tEurope/Belfast\n"
     "IE\t+5320-00615\tEurope/Dublin\n"
     "TT\t+1039-06131\tAmerica/Port_of_Spain\n"
+    "CA\t+4439-06336\tAmerica/Halifax\tAtlantic - NS (most areas); PE\n"
+    "CL\t-3327-07040\tAmerica/Santiago\tmost of Chile\n"
+    "GL\t+7634-06847\tAmerica/Thule\tThule/Pituffik\n"
     "IN\t+2232+08822\tAsia/Kolkata\n"
     "PK\t+2452+06703\tAsia/Karachi\n"
     "BF\t+1222-00131\tAfrica/Ouagadougou\n"
@@ -29,17 +35,38 @@ const QByteArray FixtureTable =
     "NO\t+5955+01045\tEurope/Oslo\n"
     "SJ\t+7800+01600\tArctic/Longyearbyen\n";
 
-// By standard offset, current offset, country, city and, for Belfast and London, name.
-const QStringList ZoneOrder = {
-    "America/Chicago", "America/New_York", "America/Port_of_Spain", "America/St_Johns",
-    "Africa/Ouagadougou", "Africa/Abidjan", "Europe/Dublin", "Europe/Belfast", "Europe/London",
-    "Arctic/Longyearbyen", "Europe/Oslo", "Asia/Karachi", "Asia/Kolkata", "Asia/Tokyo",
-    "Pacific/Port_Moresby", "Pacific/Auckland",
+// The zones of standard offset UTC-4 in the order of their countries: Canada, Chile, Greenland,
+// Trinidad & Tobago. Trinidad keeps UTC-4 all year, Halifax and Thule move to UTC-3 in the
+// northern summer, Santiago in the southern one, so whatever the date some of them are in
+// daylight saving time and their current offsets order them against their countries.
+const QStringList MinusFourByCountry = {
+    "America/Halifax", "America/Santiago", "America/Thule", "America/Port_of_Spain",
 };
+
+QStringList minusFourByCurrentOffset()
+{
+    QStringList zones = MinusFourByCountry;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::stable_sort(zones.begin(), zones.end(), [&now](const QString &left, const QString &right) {
+        return QTimeZone(left.toUtf8()).offsetFromUtc(now) < QTimeZone(right.toUtf8()).offsetFromUtc(now);
+    });
+    return zones;
+}
+
+// By standard offset, current offset, country, city and, for Belfast and London, name.
+QStringList zoneOrder()
+{
+    return QStringList { "America/Chicago", "America/New_York" } + minusFourByCurrentOffset()
+        + QStringList {
+              "America/St_Johns", "Africa/Ouagadougou", "Africa/Abidjan", "Europe/Dublin", "Europe/Belfast",
+              "Europe/London", "Arctic/Longyearbyen", "Europe/Oslo", "Asia/Karachi", "Asia/Kolkata",
+              "Asia/Tokyo", "Pacific/Port_Moresby", "Pacific/Auckland",
+          };
+}
 
 // By name and, for the two Norways, code.
 const QStringList CountryOrder = {
-    "BF", "CA", "CI", "IN", "IE", "NZ", "NO", "SJ", "PK", "PG", "TT", "GB", "US", "JP",
+    "BF", "CA", "CL", "CI", "GL", "IN", "IE", "NZ", "NO", "SJ", "PK", "PG", "TT", "GB", "US", "JP",
 };
 
 QStringList column(const QAbstractItemModel &model, int role)
@@ -240,8 +267,9 @@ void tst_TimezoneModels::zonesAreSortedByOffsetCountryCityAndName()
 {
     KorvoTimezoneModel model(m_localtimePath, nullptr);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(column(model, KorvoTimezoneModel::NameRole), ZoneOrder);
-    QCOMPARE(model.count(), ZoneOrder.size());
+    QVERIFY2(minusFourByCurrentOffset() != MinusFourByCountry, "no zone is ordered by its current offset today");
+    QCOMPARE(column(model, KorvoTimezoneModel::NameRole), zoneOrder());
+    QCOMPARE(model.count(), zoneOrder().size());
 }
 
 void tst_TimezoneModels::zoneRolesAreText()
@@ -251,8 +279,9 @@ void tst_TimezoneModels::zoneRolesAreText()
 
     const QHash<int, QByteArray> roles = model.roleNames();
     QCOMPARE(roles.size(), 8);
-    const QModelIndex kolkata = model.index(ZoneOrder.indexOf("Asia/Kolkata"), 0);
-    const QModelIndex stJohns = model.index(ZoneOrder.indexOf("America/St_Johns"), 0);
+    const QStringList order = zoneOrder();
+    const QModelIndex kolkata = model.index(order.indexOf("Asia/Kolkata"), 0);
+    const QModelIndex stJohns = model.index(order.indexOf("America/St_Johns"), 0);
     const QMap<QByteArray, QVariant> expected = {
         { "name", QStringLiteral("Asia/Kolkata") },
         { "area", QStringLiteral("Asia") },
@@ -293,7 +322,7 @@ void tst_TimezoneModels::zoneFilter_data()
         << QStringList { "America/Chicago", "America/New_York", "Europe/Belfast", "Europe/London" };
     QTest::newRow("translated country") << "" << QString::fromUtf8("\u65e5") << QStringList { "Asia/Tokyo" };
     QTest::newRow("nothing") << "new" << "xyz" << QStringList();
-    QTest::newRow("cleared") << "lond" << "" << ZoneOrder;
+    QTest::newRow("cleared") << "lond" << "" << zoneOrder();
 }
 
 void tst_TimezoneModels::zoneFilter()
@@ -409,8 +438,8 @@ void tst_TimezoneModels::countryIndexOf_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("shown") << "" << "GB" << 11 << "United Kingdom";
-    QTest::newRow("last") << "" << "JP" << 13 << QString::fromUtf8("\u65e5\u672c");
+    QTest::newRow("shown") << "" << "GB" << 13 << "United Kingdom";
+    QTest::newRow("last") << "" << "JP" << 15 << QString::fromUtf8("\u65e5\u672c");
     QTest::newRow("exact case only") << "" << "gb" << -1 << "";
     QTest::newRow("unknown") << "" << "XX" << -1 << "";
     QTest::newRow("in the filtered rows") << "kin" << "GB" << 0 << "United Kingdom";
