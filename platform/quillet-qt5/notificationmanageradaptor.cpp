@@ -1,70 +1,14 @@
 #include "notificationmanageradaptor.h"
 
+#include "notificationhints.h"
 #include "notificationmanager.h"
 #include "quilletnotification.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusSignature>
-#include <QDBusVariant>
 
 namespace {
-
-QVariant plainArgument(const QDBusArgument &argument);
-
-QVariant plainCurrent(const QDBusArgument &argument)
-{
-    switch (argument.currentType()) {
-    case QDBusArgument::BasicType:
-    case QDBusArgument::VariantType:
-        return NotificationManagerAdaptor::plainValue(argument.asVariant());
-    case QDBusArgument::ArrayType:
-    case QDBusArgument::StructureType:
-    case QDBusArgument::MapType:
-        return plainArgument(argument);
-    default:
-        return QVariant();
-    }
-}
-
-// Arrays and structures become lists, dictionaries maps with string keys.
-QVariant plainArgument(const QDBusArgument &argument)
-{
-    switch (argument.currentType()) {
-    case QDBusArgument::ArrayType: {
-        QVariantList list;
-        argument.beginArray();
-        while (!argument.atEnd())
-            list.append(plainCurrent(argument));
-        argument.endArray();
-        return list;
-    }
-    case QDBusArgument::StructureType: {
-        QVariantList fields;
-        argument.beginStructure();
-        while (!argument.atEnd())
-            fields.append(plainCurrent(argument));
-        argument.endStructure();
-        return fields;
-    }
-    case QDBusArgument::MapType: {
-        QVariantMap map;
-        argument.beginMap();
-        while (!argument.atEnd()) {
-            argument.beginMapEntry();
-            const QString key = plainCurrent(argument).toString();
-            map.insert(key, plainCurrent(argument));
-            argument.endMapEntry();
-        }
-        argument.endMap();
-        return map;
-    }
-    default:
-        return plainCurrent(argument);
-    }
-}
 
 QVariantMap dbusHints(const QVariantHash &hints)
 {
@@ -106,20 +50,6 @@ NotificationManagerAdaptor::NotificationManagerAdaptor(NotificationManager *mana
     connect(manager, &NotificationManager::NotificationClosed, this, &NotificationManagerAdaptor::NotificationClosed);
 }
 
-QVariant NotificationManagerAdaptor::plainValue(const QVariant &value)
-{
-    const int type = value.userType();
-    if (type == qMetaTypeId<QDBusVariant>())
-        return plainValue(value.value<QDBusVariant>().variant());
-    if (type == qMetaTypeId<QDBusArgument>())
-        return plainArgument(value.value<QDBusArgument>());
-    if (type == qMetaTypeId<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    if (type == qMetaTypeId<QDBusSignature>())
-        return value.value<QDBusSignature>().signature();
-    return value;
-}
-
 void NotificationManagerAdaptor::sendActionInvoked(const QString &receiver, uint id, const QString &action)
 {
     QDBusMessage signal = QDBusMessage::createTargetedSignal(receiver, QLatin1String(NotificationManager::ObjectPath),
@@ -138,9 +68,7 @@ uint NotificationManagerAdaptor::Notify(const QString &app_name, uint replaces_i
                                         const QString &summary, const QString &body, const QStringList &actions,
                                         const QVariantMap &hints, int expire_timeout)
 {
-    QVariantHash plainHints;
-    for (auto it = hints.cbegin(); it != hints.cend(); ++it)
-        plainHints.insert(it.key(), plainValue(it.value()));
+    QVariantHash plainHints = NotificationHints::fromDBus(hints);
     // The displayed flag is the manager's own bookkeeping, not something a client sets.
     plainHints.remove(QLatin1String(QuilletNotification::HINT_DISPLAYED));
     return m_manager->publish(message().service(), app_name, replaces_id, app_icon, summary, body, actions,

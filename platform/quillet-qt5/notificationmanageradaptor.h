@@ -39,9 +39,6 @@ public:
     // Sends ActionInvoked to the client that published the notification only.
     void sendActionInvoked(const QString &receiver, uint id, const QString &action);
 
-    // Unwraps the D-Bus containers that QtDBus leaves in a{sv} values into plain variants.
-    static QVariant plainValue(const QVariant &value);
-
 public slots:
     Q_SCRIPTABLE QStringList GetCapabilities();
     Q_SCRIPTABLE uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
