@@ -88,8 +88,9 @@ uint NotificationManager::publish(const QString &sender, const QString &appName,
         return replacesId;
     }
 
-    // An unknown replacement id gets a fresh id, as if there were none.
-    const uint id = nextId();
+    // A replacement id that is not in use is taken as the new notification's id, as the
+    // desktop notification interface has it; nextId() skips ids in use.
+    const uint id = replacesId != 0 ? replacesId : nextId();
     auto *notification = new QuilletNotification(id, appName, appIcon, summary, body, actions, hints,
                                                  expireTimeout, this);
     connect(notification, &QuilletNotification::actionInvoked, this, [this, notification](const QString &action) {

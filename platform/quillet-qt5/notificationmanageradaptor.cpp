@@ -77,6 +77,10 @@ uint NotificationManagerAdaptor::Notify(const QString &app_name, uint replaces_i
 
 void NotificationManagerAdaptor::CloseNotification(uint id)
 {
+    if (!m_manager->notification(id)) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No notification with id %1").arg(id));
+        return;
+    }
     m_manager->CloseNotification(id, NotificationManager::CloseNotificationCalled);
 }
 

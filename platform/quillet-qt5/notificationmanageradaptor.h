@@ -44,6 +44,7 @@ public slots:
     Q_SCRIPTABLE uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
                              const QString &summary, const QString &body, const QStringList &actions,
                              const QVariantMap &hints, int expire_timeout);
+    // An unknown id is answered with an error.
     Q_SCRIPTABLE void CloseNotification(uint id);
     Q_SCRIPTABLE QString GetServerInformation(QString &vendor, QString &version, QString &spec_version);
     // Not part of the desktop notification interface: the notifications whose owner hint is `owner`.

@@ -79,6 +79,9 @@ private slots:
     void transientClosesOnceDisplayed();
     void removeRequestedHonoursUserRemovable();
     void categoryAndOwnerLookups();
+    void replacesIdAndCloseOverDBus_data();
+    void replacesIdAndCloseOverDBus();
+    void freeReplacementIdIsNotHandedOutAgain();
     void badArgumentsGetAnErrorAndTheServerGoesOn_data();
     void badArgumentsGetAnErrorAndTheServerGoesOn();
     void fiveThousandNotificationsFromOneClient();
@@ -230,9 +233,9 @@ void tst_NotificationManager::inProcessNotifyAndClose()
     QCOMPARE(manager()->Notify("x", id, QString(), "Still low", QString(), {}, hints, -1), id);
     QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("Still low"));
 
-    // An unknown replacement id gives a new notification rather than one with a chosen id.
-    const uint other = manager()->Notify("x", 4242, QString(), "Other", QString(), {}, {}, -1);
-    QVERIFY(other != 4242 && other != id);
+    // An unknown replacement id becomes the new notification's id.
+    QCOMPARE(manager()->Notify("x", 4242, QString(), "Other", QString(), {}, {}, -1), 4242u);
+    QCOMPARE(manager()->notification(4242)->summary(), QStringLiteral("Other"));
 
     manager()->CloseNotification(id, NotificationManager::NotificationDismissedByUser);
     QCOMPARE(closed.first(), QVariantList({ id, 2u }));
@@ -312,6 +315,61 @@ void tst_NotificationManager::categoryAndOwnerLookups()
     QCOMPARE(ids, QList<uint>({ a, c }));
     QCOMPARE(manager()->GetNotificationsByOwner("app1").notifications().count(), 1);
     QCOMPARE(manager()->GetNotificationsByOwner("app1").notifications().first()->id(), a);
+}
+
+// Desktop Notifications 1.2: a non-zero replaces_id is always the returned id; closing an id
+// that is not in use is answered with an error.
+void tst_NotificationManager::replacesIdAndCloseOverDBus_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<uint>("replacesId");
+    QTest::addColumn<bool>("closeKnown");
+
+    QTest::newRow("replace an existing one, close it") << true << 0u << true;
+    QTest::newRow("free id taken, close it") << false << 777u << true;
+    QTest::newRow("new id, close an unknown one") << false << 0u << false;
+}
+
+void tst_NotificationManager::replacesIdAndCloseOverDBus()
+{
+    QFETCH(bool, existing);
+    QFETCH(uint, replacesId);
+    QFETCH(bool, closeKnown);
+
+    if (existing)
+        replacesId = manager()->Notify("a", 0, "", "first", "", {}, {}, -1);
+    const QDBusReply<uint> reply = callServer(notifyCall({ "app", replacesId, "", "s", "b", QStringList(), QVariantMap(), -1 }));
+    QVERIFY(reply.isValid());
+    if (replacesId != 0)
+        QCOMPARE(reply.value(), replacesId);
+    QCOMPARE(manager()->notificationIds(), QList<uint>({ reply.value() }));
+    QCOMPARE(manager()->notification(reply.value())->summary(), QStringLiteral("s"));
+
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    const uint closing = closeKnown ? reply.value() : reply.value() + 1000;
+    const QDBusMessage close =
+        callServer(QDBusMessage::createMethodCall(Service, Path, Service, "CloseNotification") << closing);
+    if (closeKnown) {
+        QCOMPARE(close.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!manager()->notification(closing));
+    } else {
+        QCOMPARE(close.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(close.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(manager()->notification(reply.value()));
+    }
+}
+
+void tst_NotificationManager::freeReplacementIdIsNotHandedOutAgain()
+{
+    const uint first = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    const uint taken = first + 2;
+    QCOMPARE(manager()->Notify("a", taken, "", "chosen", "", {}, {}, -1), taken);
+    const uint second = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    const uint third = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    QCOMPARE(QSet<uint>({ first, second, third, taken }).count(), 4);
+    QCOMPARE(manager()->notification(taken)->summary(), QStringLiteral("chosen"));
 }
 
 void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn_data()
