@@ -38,7 +38,8 @@ NotificationManager::NotificationManager(QObject *parent)
     , m_adaptor(new NotificationManagerAdaptor(this))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QLatin1String(ObjectPath), m_adaptor, QDBusConnection::ExportScriptableContents))
+    if (!bus.registerObject(QLatin1String(ObjectPath), m_adaptor,
+                           QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAdaptors))
         qCWarning(lcNotifications) << "Unable to register the notification manager object:" << bus.lastError().message();
     if (!bus.registerService(QLatin1String(ServiceName)))
         qCWarning(lcNotifications) << "Unable to register the notification service:" << bus.lastError().message();

@@ -2,11 +2,15 @@
 
 #include "notificationhints.h"
 #include "notificationmanager.h"
+#include "notificationqueryadaptor.h"
 #include "quilletnotification.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 
 namespace {
 
@@ -44,10 +48,16 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, NotificationData 
 NotificationManagerAdaptor::NotificationManagerAdaptor(NotificationManager *manager)
     : QObject(manager)
     , m_manager(manager)
+    , m_publisherWatcher(new QDBusServiceWatcher(this))
 {
     qDBusRegisterMetaType<NotificationData>();
     qDBusRegisterMetaType<QList<NotificationData>>();
     connect(manager, &NotificationManager::NotificationClosed, this, &NotificationManagerAdaptor::NotificationClosed);
+    m_publisherWatcher->setConnection(QDBusConnection::sessionBus());
+    m_publisherWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_publisherWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &NotificationManagerAdaptor::forgetPublisher);
+    new NotificationQueryAdaptor(this);
 }
 
 void NotificationManagerAdaptor::sendActionInvoked(const QString &receiver, uint id, const QString &action)
@@ -71,8 +81,10 @@ uint NotificationManagerAdaptor::Notify(const QString &app_name, uint replaces_i
     QVariantHash plainHints = NotificationHints::fromDBus(hints);
     // The displayed flag is the manager's own bookkeeping, not something a client sets.
     plainHints.remove(QLatin1String(QuilletNotification::HINT_DISPLAYED));
-    return m_manager->publish(message().service(), app_name, replaces_id, app_icon, summary, body, actions,
-                              plainHints, expire_timeout);
+    const QString sender = message().service();
+    watchPublisher(sender);
+    return m_manager->publish(sender, app_name, replaces_id, app_icon, summary, body, actions, plainHints,
+                              expire_timeout);
 }
 
 void NotificationManagerAdaptor::CloseNotification(uint id)
@@ -92,13 +104,44 @@ QString NotificationManagerAdaptor::GetServerInformation(QString &vendor, QStrin
     return QStringLiteral("Quillet");
 }
 
-QList<NotificationData> NotificationManagerAdaptor::GetNotifications(const QString &owner)
+QList<NotificationData> NotificationManagerAdaptor::callersNotifications(const QString &owner)
 {
+    if (!calledFromDBus())
+        return {};
+    if (owner.isEmpty()) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("An owner is required"));
+        return {};
+    }
+    // A caller is the connection that published, or another connection of the same process
+    // while the publishing one is still there (a process's pid is not reused before that).
+    const QString caller = message().service();
+    const uint callerPid = caller.isEmpty() ? 0 : QDBusConnection::sessionBus().interface()->servicePid(caller).value();
     QList<NotificationData> result;
     const QList<QuilletNotification *> notifications = m_manager->GetNotificationsByOwner(owner).notifications();
     for (const QuilletNotification *n : notifications) {
+        const QString publisher = m_manager->m_senders.value(n->id());
+        const uint publisherPid = m_publisherPids.value(publisher);
+        if (publisher.isEmpty() || (publisher != caller && (publisherPid == 0 || publisherPid != callerPid)))
+            continue;
         result.append({ n->id(), n->appName(), n->appIcon(), n->summary(), n->body(), n->actions(),
                         dbusHints(n->hints()), n->expireTimeout() });
     }
     return result;
+}
+
+void NotificationManagerAdaptor::watchPublisher(const QString &publisher)
+{
+    if (publisher.isEmpty() || m_publisherPids.contains(publisher))
+        return;
+    // Watch first: a publisher that goes before its pid is known answers no pid, and one that
+    // goes after is seen by the watcher.
+    m_publisherWatcher->addWatchedService(publisher);
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(publisher);
+    m_publisherPids.insert(publisher, pid.isValid() ? pid.value() : 0);
+}
+
+void NotificationManagerAdaptor::forgetPublisher(const QString &publisher)
+{
+    m_publisherWatcher->removeWatchedService(publisher);
+    m_publisherPids.remove(publisher);
 }

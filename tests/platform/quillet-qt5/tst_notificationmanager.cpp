@@ -82,6 +82,7 @@ private slots:
     void replacesIdAndCloseOverDBus_data();
     void replacesIdAndCloseOverDBus();
     void freeReplacementIdIsNotHandedOutAgain();
+    void getNotificationsAnswersOnlyTheCallersOwn();
     void badArgumentsGetAnErrorAndTheServerGoesOn_data();
     void badArgumentsGetAnErrorAndTheServerGoesOn();
     void fiveThousandNotificationsFromOneClient();
@@ -370,6 +371,49 @@ void tst_NotificationManager::freeReplacementIdIsNotHandedOutAgain()
     const uint third = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
     QCOMPARE(QSet<uint>({ first, second, third, taken }).count(), 4);
     QCOMPARE(manager()->notification(taken)->summary(), QStringLiteral("chosen"));
+}
+
+void tst_NotificationManager::getNotificationsAnswersOnlyTheCallersOwn()
+{
+    // One python process publishes twice (from two connections), lists, then waits; a second
+    // process lists the same owner meanwhile; notify-send publishes under that owner too.
+    const QString script = QStringLiteral(
+        "import dbus, sys\n"
+        "def server(bus, iface):\n"
+        "    return dbus.Interface(bus.get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications'), iface)\n"
+        "bus = dbus.SessionBus()\n"
+        "query = server(bus, 'org.velmoraos.quillet.Notifications')\n"
+        "if sys.argv[1] == 'publish':\n"
+        "    other = dbus.bus.BusConnection(dbus.bus.BUS_SESSION)\n"
+        "    for b in (bus, other):\n"
+        "        server(b, 'org.freedesktop.Notifications').Notify('Mail', 0, '', 'mine', '', [], {'x-korvo-owner': 'mailer'}, -1)\n"
+        "    print(sorted(int(n[0]) for n in query.GetNotifications('mailer')))\n"
+        "    sys.stdout.flush()\n"
+        "    sys.stdin.readline()\n"
+        "else:\n"
+        "    print(sorted(int(n[0]) for n in query.GetNotifications(sys.argv[2])))\n");
+    QProcess publisher;
+    publisher.start("/usr/bin/python3", { "-c", script, "publish" });
+    QVERIFY(publisher.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.canReadLine(), 10000);
+    const QList<uint> ids = manager()->notificationIds();
+    QCOMPARE(ids.count(), 2);
+    QCOMPARE(publisher.readLine().trimmed(), QStringLiteral("[%1, %2]").arg(ids.at(0)).arg(ids.at(1)).toUtf8());
+    QVERIFY(runNotifySend({ "-h", "string:x-korvo-owner:mailer", "notify-send's" }) != 0);
+
+    QByteArray output;
+    QCOMPARE(TestEnvironment::run({ "/usr/bin/python3", "-c", script, "list", "mailer" }, &output), 0);
+    QCOMPARE(output.trimmed(), QByteArray("[]"));
+    QCOMPARE(TestEnvironment::run({ "/usr/bin/python3", "-c", script, "list", "" }, &output), 1);
+    QVERIFY2(output.contains("org.freedesktop.DBus.Error.InvalidArgs"), output.constData());
+    // The method is not on the desktop notification interface.
+    const QDBusMessage standard = callServer(QDBusMessage::createMethodCall(Service, Path, Service, "GetNotifications")
+                                             << QStringLiteral("mailer"));
+    QCOMPARE(standard.type(), QDBusMessage::ErrorMessage);
+
+    publisher.write("\n");
+    QTRY_COMPARE(publisher.state(), QProcess::NotRunning);
+    QCOMPARE(publisher.exitCode(), 0);
 }
 
 void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn_data()
