@@ -72,6 +72,7 @@ private slots:
     void serverInformationAndCapabilities();
     void actionInvokedReachesTheSender();
     void remoteActionIsSentOnlyWhenInvoked();
+    void remoteActionsListTargetsWithoutDecoding();
     void inProcessNotifyAndClose();
     void timestampHint_data();
     void timestampHint();
@@ -218,6 +219,40 @@ void tst_NotificationManager::remoteActionIsSentOnlyWhenInvoked()
     QTRY_COMPARE(mail.calls(mailPath).count(), 1);
     QCOMPARE(mail.calls(mailPath).first().first, QStringLiteral("openInbox"));
     QCOMPARE(mail.calls(mailPath).first().second, QVariantList({ QStringLiteral("inbox") }));
+}
+
+// Group summaries read remoteActions() for every member: it must not decode arguments, which
+// may be hostile, yet actions differing only in their arguments stay unequal.
+void tst_NotificationManager::remoteActionsListTargetsWithoutDecoding()
+{
+    const QString header = QStringLiteral("com.example.Mail /com/example/Mail com.example.Mail openInbox ");
+    // A list claiming 2^31 - 1 elements, which QDataStream would try to make room for.
+    const QString hostile = header + QString::fromLatin1(QByteArray::fromHex("00000009007fffffff").toBase64());
+    const QString plain = MRemoteAction("com.example.Mail", "/com/example/Mail", "com.example.Mail", "openInbox",
+                                        { QStringLiteral("inbox") })
+                              .toString();
+    const QVariantHash hints { { "x-korvo-remote-action-open", plain }, { "x-korvo-remote-action-more", hostile },
+                               { "x-korvo-remote-action-bad", "com.example.Mail no/slash x.y m" } };
+    const uint id = manager()->Notify("Mail", 0, "", "s", "", { "open", "Open", "more", "More", "bad", "Bad" }, hints, -1);
+    const QVariantList actions = manager()->notification(id)->remoteActions();
+
+    QCOMPARE(actions.count(), 2);
+    const QVariantMap open = actions.at(0).toMap();
+    const QVariantMap more = actions.at(1).toMap();
+    QCOMPARE(open.value("name").toString(), QStringLiteral("open"));
+    QCOMPARE(open.value("displayName").toString(), QStringLiteral("Open"));
+    QCOMPARE(more.value("name").toString(), QStringLiteral("more"));
+    for (const QVariantMap &action : { open, more }) {
+        QCOMPARE(action.value("service").toString(), QStringLiteral("com.example.Mail"));
+        QCOMPARE(action.value("path").toString(), QStringLiteral("/com/example/Mail"));
+        QCOMPARE(action.value("iface").toString(), QStringLiteral("com.example.Mail"));
+        QCOMPARE(action.value("method").toString(), QStringLiteral("openInbox"));
+    }
+    QCOMPARE(more.value("string").toString(), hostile);
+    QVariantMap sameTarget = more;
+    sameTarget.insert("name", "open");
+    sameTarget.insert("displayName", "Open");
+    QVERIFY(sameTarget != open);
 }
 
 void tst_NotificationManager::inProcessNotifyAndClose()
