@@ -21,8 +21,8 @@ Q_LOGGING_CATEGORY(lcRemoteAction, "org.velmoraos.mlite.remoteaction", QtWarning
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_5_15;
 const QLatin1String NoInterface("-");
 constexpr int MaxArguments = 32;
-// Room for the header and every argument at its size limit would be far more than any real
-// action needs; this bound keeps splitting and decoding a hostile string cheap.
+// The longest string form read or written: ample for real actions, and it keeps splitting and
+// decoding a hostile one cheap.
 constexpr int MaxStringLength = 128 * 1024;
 
 QString encodeArgument(const QVariant &argument)
