@@ -1,11 +1,14 @@
 #include "mremoteaction.h"
 
+#include "variantimagereader.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDataStream>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QVector>
 
 namespace {
 
@@ -13,55 +16,87 @@ Q_LOGGING_CATEGORY(lcRemoteAction, "org.velmoraos.mlite.remoteaction", QtWarning
 
 // The encoding: service, path, interface and method separated by single blanks (none of them
 // may hold one), then one blank and one base64 QDataStream image per argument. An empty
-// interface is written as "-", which is no valid interface name.
+// interface is written as "-", which is no valid interface name. The images are read back by a
+// bounded reader of plain types only, since a string form may come from any client.
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_5_15;
 const QLatin1String NoInterface("-");
+constexpr int MaxArguments = 32;
+// The longest string form read or written: ample for real actions, and it keeps splitting and
+// decoding a hostile one cheap.
+constexpr int MaxStringLength = 128 * 1024;
 
 QString encodeArgument(const QVariant &argument)
 {
+    if (!VariantImageReader::accepts(argument))
+        return QString();
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(StreamVersion);
     stream << argument;
-    if (stream.status() != QDataStream::Ok)
+    if (stream.status() != QDataStream::Ok || bytes.size() > VariantImageReader::MaxBytes)
         return QString();
     return QString::fromLatin1(bytes.toBase64());
 }
 
-bool decodeArgument(const QString &encoded, QVariant *argument)
+bool decodeArgument(const QStringRef &encoded, QVariant *argument)
 {
     const auto decoded = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return false;
-    QDataStream stream(*decoded);
-    stream.setVersion(StreamVersion);
-    stream >> *argument;
-    return stream.status() == QDataStream::Ok && stream.atEnd() && argument->isValid();
+    return decoded && VariantImageReader::read(*decoded, argument);
 }
 
-bool matches(const char *pattern, const QString &text)
+// The fields of a string form, or none when it cannot be one.
+QVector<QStringRef> fieldsOf(const QString &string)
 {
-    return text.size() <= 255 && QRegularExpression(QLatin1String(pattern)).match(text).hasMatch();
+    if (string.size() > MaxStringLength)
+        return {};
+    const QVector<QStringRef> fields = string.splitRef(QLatin1Char(' '));
+    if (fields.size() < 4 || fields.size() > 4 + MaxArguments)
+        return {};
+    return fields;
+}
+
+bool matches(const QRegularExpression &pattern, const QString &text)
+{
+    return text.size() <= 255 && pattern.match(text).hasMatch();
 }
 
 bool isValidBusName(const QString &name)
 {
-    return matches("^(:[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+|[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+)$", name);
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(:[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+|[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+)$"));
+    return matches(pattern, name);
 }
 
 bool isValidInterface(const QString &name)
 {
-    return name.isEmpty() || matches("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$", name);
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$"));
+    return name.isEmpty() || matches(pattern, name);
 }
 
 bool isValidObjectPath(const QString &path)
 {
-    return path == QLatin1String("/") || QRegularExpression(QStringLiteral("^(/[A-Za-z0-9_]+)+$")).match(path).hasMatch();
+    static const QRegularExpression pattern(QStringLiteral("^(/[A-Za-z0-9_]+)+$"));
+    return path == QLatin1String("/") || pattern.match(path).hasMatch();
 }
 
 bool isValidMember(const QString &name)
 {
-    return matches("^[A-Za-z_][A-Za-z0-9_]*$", name);
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return matches(pattern, name);
+}
+
+bool headerOf(const QVector<QStringRef> &fields, MRemoteAction::Header *header)
+{
+    if (fields.isEmpty())
+        return false;
+    MRemoteAction::Header result { fields.at(0).toString(), fields.at(1).toString(),
+                                   fields.at(2) == NoInterface ? QString() : fields.at(2).toString(),
+                                   fields.at(3).toString() };
+    if (!isValidBusName(result.service) || !isValidObjectPath(result.path) || !isValidInterface(result.interface)
+        || !isValidMember(result.method))
+        return false;
+    *header = result;
+    return true;
 }
 
 } // namespace
@@ -80,8 +115,9 @@ MRemoteAction::MRemoteAction(const QString &service, const QString &path, const 
 MRemoteAction::MRemoteAction(const QString &string, QObject *parent)
     : QObject(parent)
 {
-    const QStringList fields = string.split(QLatin1Char(' '));
-    if (fields.size() < 4)
+    const QVector<QStringRef> fields = fieldsOf(string);
+    Header header;
+    if (!headerOf(fields, &header))
         return;
 
     QVariantList arguments;
@@ -91,11 +127,16 @@ MRemoteAction::MRemoteAction(const QString &string, QObject *parent)
             return;
         arguments.append(argument);
     }
-    m_service = fields.at(0);
-    m_path = fields.at(1);
-    m_interface = fields.at(2) == NoInterface ? QString() : fields.at(2);
-    m_method = fields.at(3);
+    m_service = header.service;
+    m_path = header.path;
+    m_interface = header.interface;
+    m_method = header.method;
     m_arguments = arguments;
+}
+
+bool MRemoteAction::readHeader(const QString &string, Header *header)
+{
+    return headerOf(fieldsOf(string), header);
 }
 
 MRemoteAction::~MRemoteAction() = default;
@@ -114,7 +155,7 @@ bool MRemoteAction::isValid() const
 
 QString MRemoteAction::toString() const
 {
-    if (!isValid())
+    if (!isValid() || m_arguments.size() > MaxArguments)
         return QString();
     QStringList fields { m_service, m_path, m_interface.isEmpty() ? QString(NoInterface) : m_interface, m_method };
     for (const QVariant &argument : m_arguments) {
@@ -123,7 +164,8 @@ QString MRemoteAction::toString() const
             return QString();
         fields.append(encoded);
     }
-    return fields.join(QLatin1Char(' '));
+    const QString string = fields.join(QLatin1Char(' '));
+    return string.size() <= MaxStringLength ? string : QString();
 }
 
 void MRemoteAction::trigger()

@@ -17,12 +17,26 @@ class MRemoteAction : public QObject
     Q_PROPERTY(QVariantList arguments READ arguments CONSTANT)
 
 public:
+    // Where a string form sends its call.
+    struct Header
+    {
+        QString service;
+        QString path;
+        QString interface;
+        QString method;
+    };
+
     MRemoteAction(const QString &service, const QString &path, const QString &interface,
                   const QString &method, const QVariantList &arguments = QVariantList(),
                   QObject *parent = nullptr);
-    // Parses what toString() produced; anything else gives an invalid action.
+    // Parses what toString() produced; anything else, including arguments of other types or
+    // beyond the size, nesting and count limits, gives an invalid action.
     explicit MRemoteAction(const QString &string, QObject *parent = nullptr);
     ~MRemoteAction() override;
+
+    // Reads only the header of a string form, leaving its arguments undecoded: enough to show or
+    // compare an action without touching its payload. False when the header is malformed.
+    static bool readHeader(const QString &string, Header *header);
 
     QString service() const;
     QString path() const;
@@ -32,7 +46,9 @@ public:
 
     // A bus name, an object path and a method are there and well formed.
     bool isValid() const;
-    // Empty for an invalid action or one with an argument that has no stream encoding.
+    // Empty for an invalid action or one whose arguments the string constructor would refuse
+    // (a type other than booleans, integers, doubles, strings, byte arrays, string lists, lists
+    // and string-keyed maps, or beyond the limits).
     QString toString() const;
 
 public slots:

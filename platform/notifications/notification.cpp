@@ -13,6 +13,8 @@ Q_LOGGING_CATEGORY(lcNotification, "org.velmoraos.notifications", QtWarningMsg)
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+// The server's own interface on the same object, for what the desktop interface lacks.
+const QString QueryInterface = QStringLiteral("org.velmoraos.quillet.Notifications");
 
 // Hint names the notification service understands.
 const char *const CategoryHint = "category";
@@ -24,9 +26,9 @@ const char *const OwnerHint = "x-korvo-owner";
 // Every call goes over the session bus connection that a notification server in this same
 // process registers its name on; QtDBus delivers such calls directly in-process, so a client in
 // the home process never waits on its own event loop.
-QDBusMessage callServer(const QString &method, const QVariantList &arguments)
+QDBusMessage callServer(const QString &method, const QVariantList &arguments, const QString &interface = Service)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, interface, method);
     call.setArguments(arguments);
     return QDBusConnection::sessionBus().call(call);
 }
@@ -194,7 +196,7 @@ void Notification::handleNotificationClosed(uint id, uint reason)
 QList<QObject *> Notification::notifications()
 {
     QList<QObject *> result;
-    const QDBusMessage reply = callServer(QStringLiteral("GetNotifications"), { ownerName() });
+    const QDBusMessage reply = callServer(QStringLiteral("GetNotifications"), { ownerName() }, QueryInterface);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCWarning(lcNotification) << "Listing notifications failed:" << reply.errorMessage();
         return result;

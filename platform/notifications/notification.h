@@ -53,8 +53,8 @@ public:
     QVariant hintValue(const QString &hint) const;
     void setHintValue(const QString &hint, const QVariant &value);
 
-    // New objects for this application's notifications on the server, lowest id first; the
-    // caller owns them.
+    // New objects for the notifications this process published under this application's name
+    // and that are still on the server, lowest id first; the caller owns them.
     static QList<QObject *> notifications();
 
 public slots:

@@ -38,7 +38,8 @@ NotificationManager::NotificationManager(QObject *parent)
     , m_adaptor(new NotificationManagerAdaptor(this))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QLatin1String(ObjectPath), m_adaptor, QDBusConnection::ExportScriptableContents))
+    if (!bus.registerObject(QLatin1String(ObjectPath), m_adaptor,
+                           QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAdaptors))
         qCWarning(lcNotifications) << "Unable to register the notification manager object:" << bus.lastError().message();
     if (!bus.registerService(QLatin1String(ServiceName)))
         qCWarning(lcNotifications) << "Unable to register the notification service:" << bus.lastError().message();
@@ -88,8 +89,9 @@ uint NotificationManager::publish(const QString &sender, const QString &appName,
         return replacesId;
     }
 
-    // An unknown replacement id gets a fresh id, as if there were none.
-    const uint id = nextId();
+    // A replacement id that is not in use is taken as the new notification's id, as the
+    // desktop notification interface has it; nextId() skips ids in use.
+    const uint id = replacesId != 0 ? replacesId : nextId();
     auto *notification = new QuilletNotification(id, appName, appIcon, summary, body, actions, hints,
                                                  expireTimeout, this);
     connect(notification, &QuilletNotification::actionInvoked, this, [this, notification](const QString &action) {

@@ -43,10 +43,12 @@ public:
     // The application name of the notifications the home process publishes itself.
     QString systemApplicationName() const;
 
-    // Publishes or, with an existing `replacesId`, updates a notification; returns its id.
+    // Publishes or, with an existing `replacesId`, updates a notification; returns its id, which
+    // is `replacesId` whenever that is not 0.
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantHash &hints, int expireTimeout);
-    // `reason` is one of NotificationClosedReason.
+    // `reason` is one of NotificationClosedReason. An unknown id is ignored here; over D-Bus it
+    // is answered with an error.
     void CloseNotification(uint id, uint reason = CloseNotificationCalled);
     QStringList GetCapabilities() const;
     NotificationList GetNotificationsByCategory(const QString &category) const;

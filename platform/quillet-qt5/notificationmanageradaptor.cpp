@@ -1,70 +1,18 @@
 #include "notificationmanageradaptor.h"
 
+#include "notificationhints.h"
 #include "notificationmanager.h"
+#include "notificationqueryadaptor.h"
 #include "quilletnotification.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusSignature>
-#include <QDBusVariant>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 
 namespace {
-
-QVariant plainArgument(const QDBusArgument &argument);
-
-QVariant plainCurrent(const QDBusArgument &argument)
-{
-    switch (argument.currentType()) {
-    case QDBusArgument::BasicType:
-    case QDBusArgument::VariantType:
-        return NotificationManagerAdaptor::plainValue(argument.asVariant());
-    case QDBusArgument::ArrayType:
-    case QDBusArgument::StructureType:
-    case QDBusArgument::MapType:
-        return plainArgument(argument);
-    default:
-        return QVariant();
-    }
-}
-
-// Arrays and structures become lists, dictionaries maps with string keys.
-QVariant plainArgument(const QDBusArgument &argument)
-{
-    switch (argument.currentType()) {
-    case QDBusArgument::ArrayType: {
-        QVariantList list;
-        argument.beginArray();
-        while (!argument.atEnd())
-            list.append(plainCurrent(argument));
-        argument.endArray();
-        return list;
-    }
-    case QDBusArgument::StructureType: {
-        QVariantList fields;
-        argument.beginStructure();
-        while (!argument.atEnd())
-            fields.append(plainCurrent(argument));
-        argument.endStructure();
-        return fields;
-    }
-    case QDBusArgument::MapType: {
-        QVariantMap map;
-        argument.beginMap();
-        while (!argument.atEnd()) {
-            argument.beginMapEntry();
-            const QString key = plainCurrent(argument).toString();
-            map.insert(key, plainCurrent(argument));
-            argument.endMapEntry();
-        }
-        argument.endMap();
-        return map;
-    }
-    default:
-        return plainCurrent(argument);
-    }
-}
 
 QVariantMap dbusHints(const QVariantHash &hints)
 {
@@ -100,24 +48,16 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, NotificationData 
 NotificationManagerAdaptor::NotificationManagerAdaptor(NotificationManager *manager)
     : QObject(manager)
     , m_manager(manager)
+    , m_publisherWatcher(new QDBusServiceWatcher(this))
 {
     qDBusRegisterMetaType<NotificationData>();
     qDBusRegisterMetaType<QList<NotificationData>>();
     connect(manager, &NotificationManager::NotificationClosed, this, &NotificationManagerAdaptor::NotificationClosed);
-}
-
-QVariant NotificationManagerAdaptor::plainValue(const QVariant &value)
-{
-    const int type = value.userType();
-    if (type == qMetaTypeId<QDBusVariant>())
-        return plainValue(value.value<QDBusVariant>().variant());
-    if (type == qMetaTypeId<QDBusArgument>())
-        return plainArgument(value.value<QDBusArgument>());
-    if (type == qMetaTypeId<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    if (type == qMetaTypeId<QDBusSignature>())
-        return value.value<QDBusSignature>().signature();
-    return value;
+    m_publisherWatcher->setConnection(QDBusConnection::sessionBus());
+    m_publisherWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_publisherWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &NotificationManagerAdaptor::forgetPublisher);
+    new NotificationQueryAdaptor(this);
 }
 
 void NotificationManagerAdaptor::sendActionInvoked(const QString &receiver, uint id, const QString &action)
@@ -138,17 +78,21 @@ uint NotificationManagerAdaptor::Notify(const QString &app_name, uint replaces_i
                                         const QString &summary, const QString &body, const QStringList &actions,
                                         const QVariantMap &hints, int expire_timeout)
 {
-    QVariantHash plainHints;
-    for (auto it = hints.cbegin(); it != hints.cend(); ++it)
-        plainHints.insert(it.key(), plainValue(it.value()));
+    QVariantHash plainHints = NotificationHints::fromDBus(hints);
     // The displayed flag is the manager's own bookkeeping, not something a client sets.
     plainHints.remove(QLatin1String(QuilletNotification::HINT_DISPLAYED));
-    return m_manager->publish(message().service(), app_name, replaces_id, app_icon, summary, body, actions,
-                              plainHints, expire_timeout);
+    const QString sender = message().service();
+    watchPublisher(sender);
+    return m_manager->publish(sender, app_name, replaces_id, app_icon, summary, body, actions, plainHints,
+                              expire_timeout);
 }
 
 void NotificationManagerAdaptor::CloseNotification(uint id)
 {
+    if (!m_manager->notification(id)) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No notification with id %1").arg(id));
+        return;
+    }
     m_manager->CloseNotification(id, NotificationManager::CloseNotificationCalled);
 }
 
@@ -160,13 +104,44 @@ QString NotificationManagerAdaptor::GetServerInformation(QString &vendor, QStrin
     return QStringLiteral("Quillet");
 }
 
-QList<NotificationData> NotificationManagerAdaptor::GetNotifications(const QString &owner)
+QList<NotificationData> NotificationManagerAdaptor::callersNotifications(const QString &owner)
 {
+    if (!calledFromDBus())
+        return {};
+    if (owner.isEmpty()) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("An owner is required"));
+        return {};
+    }
+    // A caller is the connection that published, or another connection of the same process
+    // while the publishing one is still there (a process's pid is not reused before that).
+    const QString caller = message().service();
+    const uint callerPid = caller.isEmpty() ? 0 : QDBusConnection::sessionBus().interface()->servicePid(caller).value();
     QList<NotificationData> result;
     const QList<QuilletNotification *> notifications = m_manager->GetNotificationsByOwner(owner).notifications();
     for (const QuilletNotification *n : notifications) {
+        const QString publisher = m_manager->m_senders.value(n->id());
+        const uint publisherPid = m_publisherPids.value(publisher);
+        if (publisher.isEmpty() || (publisher != caller && (publisherPid == 0 || publisherPid != callerPid)))
+            continue;
         result.append({ n->id(), n->appName(), n->appIcon(), n->summary(), n->body(), n->actions(),
                         dbusHints(n->hints()), n->expireTimeout() });
     }
     return result;
+}
+
+void NotificationManagerAdaptor::watchPublisher(const QString &publisher)
+{
+    if (publisher.isEmpty() || m_publisherPids.contains(publisher))
+        return;
+    // Watch first: a publisher that goes before its pid is known answers no pid, and one that
+    // goes after is seen by the watcher.
+    m_publisherWatcher->addWatchedService(publisher);
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(publisher);
+    m_publisherPids.insert(publisher, pid.isValid() ? pid.value() : 0);
+}
+
+void NotificationManagerAdaptor::forgetPublisher(const QString &publisher)
+{
+    m_publisherWatcher->removeWatchedService(publisher);
+    m_publisherPids.remove(publisher);
 }

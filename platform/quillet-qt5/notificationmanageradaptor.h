@@ -8,8 +8,9 @@
 #include <QVariantMap>
 
 class NotificationManager;
+class QDBusServiceWatcher;
 
-// One notification as GetNotifications sends it: (id, app_name, app_icon, summary, body,
+// One notification as NotificationQueryAdaptor::GetNotifications sends it: (id, app_name, app_icon, summary, body,
 // actions, hints, expire_timeout), signature "(usssasa{sv}i)".
 struct NotificationData
 {
@@ -26,8 +27,10 @@ Q_DECLARE_METATYPE(NotificationData)
 QDBusArgument &operator<<(QDBusArgument &argument, const NotificationData &data);
 const QDBusArgument &operator>>(const QDBusArgument &argument, NotificationData &data);
 
-// The session-bus face of the NotificationManager at /org/freedesktop/Notifications. It turns
-// D-Bus values into plain Qt values and remembers which client sent what.
+// The session-bus face of the NotificationManager at /org/freedesktop/Notifications, interface
+// org.freedesktop.Notifications (Desktop Notifications Specification 1.2). It turns D-Bus values
+// into plain Qt values and remembers which client sent what. Its child NotificationQueryAdaptor
+// adds this system's own interface on the same object.
 class NotificationManagerAdaptor : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -38,26 +41,33 @@ public:
 
     // Sends ActionInvoked to the client that published the notification only.
     void sendActionInvoked(const QString &receiver, uint id, const QString &action);
-
-    // Unwraps the D-Bus containers that QtDBus leaves in a{sv} values into plain variants.
-    static QVariant plainValue(const QVariant &value);
+    // For NotificationQueryAdaptor::GetNotifications, within the call: the notifications with
+    // that owner hint that the caller published itself, from its connection or another
+    // connection of its process. An empty owner is answered with an error.
+    QList<NotificationData> callersNotifications(const QString &owner);
 
 public slots:
     Q_SCRIPTABLE QStringList GetCapabilities();
     Q_SCRIPTABLE uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
                              const QString &summary, const QString &body, const QStringList &actions,
                              const QVariantMap &hints, int expire_timeout);
+    // An unknown id is answered with an error.
     Q_SCRIPTABLE void CloseNotification(uint id);
     Q_SCRIPTABLE QString GetServerInformation(QString &vendor, QString &version, QString &spec_version);
-    // Not part of the desktop notification interface: the notifications whose owner hint is `owner`.
-    Q_SCRIPTABLE QList<NotificationData> GetNotifications(const QString &owner);
 
 signals:
     Q_SCRIPTABLE void NotificationClosed(uint id, uint reason);
     Q_SCRIPTABLE void ActionInvoked(uint id, const QString &action_key);
 
 private:
+    void watchPublisher(const QString &publisher);
+    void forgetPublisher(const QString &publisher);
+
     NotificationManager *m_manager;
+    QDBusServiceWatcher *m_publisherWatcher;
+    // The process of each connection that has published, while the connection lasts; 0 when
+    // the bus could not tell.
+    QHash<QString, uint> m_publisherPids;
 };
 
 #endif

@@ -17,7 +17,8 @@ QuilletCompositor::QuilletCompositor(QObject *parent)
     if (s_compositor)
         qCWarning(lcCompositor) << "A second compositor replaces the first one";
     s_compositor = this;
-    QDBusConnection::systemBus().connect(QString(), QStringLiteral("/com/nokia/mce/signal"),
+    // Only MCE, the owner of its name, reports the display state.
+    QDBusConnection::systemBus().connect(QStringLiteral("com.nokia.mce"), QStringLiteral("/com/nokia/mce/signal"),
                                          QStringLiteral("com.nokia.mce.signal"), QStringLiteral("display_status_ind"),
                                          this, SLOT(handleDisplayStatus(QString)));
 }

@@ -100,19 +100,23 @@ QString QuilletNotification::remoteActionString(const QString &action) const
 
 QVariantList QuilletNotification::remoteActions() const
 {
+    // Group summaries compare these for every member, so the arguments stay encoded: they are
+    // decoded only when the action is invoked. The string form keeps actions that differ only in
+    // their arguments apart.
     QVariantList result;
     for (int i = 0; i + 1 < m_content.actions.count(); i += 2) {
         const QString name = m_content.actions.at(i);
-        const MRemoteAction action(remoteActionString(name));
-        if (!action.isValid())
+        const QString string = remoteActionString(name);
+        MRemoteAction::Header header;
+        if (string.isEmpty() || !MRemoteAction::readHeader(string, &header))
             continue;
         result.append(QVariantMap { { QStringLiteral("name"), name },
                                     { QStringLiteral("displayName"), m_content.actions.at(i + 1) },
-                                    { QStringLiteral("service"), action.service() },
-                                    { QStringLiteral("path"), action.path() },
-                                    { QStringLiteral("iface"), action.interface() },
-                                    { QStringLiteral("method"), action.method() },
-                                    { QStringLiteral("arguments"), action.arguments() } });
+                                    { QStringLiteral("service"), header.service },
+                                    { QStringLiteral("path"), header.path },
+                                    { QStringLiteral("iface"), header.interface },
+                                    { QStringLiteral("method"), header.method },
+                                    { QStringLiteral("string"), string } });
     }
     return result;
 }

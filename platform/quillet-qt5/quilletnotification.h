@@ -88,8 +88,9 @@ public:
     quint64 internalTimestamp() const;
     bool isUserRemovable() const;
     bool hasBeenDisplayed() const;
-    // One map per action that has a remote-action hint: "name", "displayName", "service",
-    // "path", "iface", "method", "arguments".
+    // One map per action whose remote-action hint has a well-formed header: "name",
+    // "displayName", "service", "path", "iface", "method" and "string", the hint itself. The
+    // arguments are not decoded here.
     QVariantList remoteActions() const;
     // The remote-action hint of one action, empty if it has none.
     QString remoteActionString(const QString &action) const;

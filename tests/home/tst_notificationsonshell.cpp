@@ -1,5 +1,6 @@
 // The home program on the reference shell, fed by real notify-send processes and closed over
-// D-Bus by gdbus: the home window's notification groups follow.
+// D-Bus by gdbus: the home window's notification groups follow. Hostile clients (python3-dbus)
+// leave it running.
 #include "homeapplication.h"
 #include "homestartup.h"
 #include "homewindow.h"
@@ -7,8 +8,10 @@
 #include "korvonotificationlistmodel.h"
 #include "notificationgroup.h"
 #include "notificationmanager.h"
+#include "quilletnotification.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -49,6 +52,42 @@ QList<uint> idsOf(const QList<Sent> &sent, const QString &category)
     return ids;
 }
 
+// A hostile client: publishes one notification with the action "open", the category
+// "hostile.ROW" and the hints of a python expression (helpers below), and prints its id.
+const char *const HostileClient = R"(
+import base64, dbus, os, struct, sys
+expression, row, marker = sys.argv[1], sys.argv[2], sys.argv[3]
+fd = os.open(marker, os.O_RDONLY)
+def u32(n): return struct.pack('>I', n)
+def head(type_id): return u32(type_id) + b'\0'
+def action(image):
+    return 'com.example.Mail /com/example/Mail com.example.Mail open ' + base64.b64encode(image).decode()
+def nested_lists(n): return (head(9) + u32(1)) * n + head(9) + u32(0)
+def nested_arrays(n):
+    value = dbus.Array([1], signature='i')
+    for i in range(n):
+        value = dbus.Array([value])
+    return value
+hints = {'category': 'hostile.' + row, 'x-korvo-test': 'kept'}
+hints.update(eval(expression))
+bus = dbus.SessionBus()
+server = dbus.Interface(bus.get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications'),
+                        'org.freedesktop.Notifications')
+print(int(server.Notify('Hostile', 0, '', 'hostile', '', ['open', 'Open'], hints, 0)))
+)";
+
+// The descriptors of this process that are open on `path`.
+int descriptorsOpenOn(const QString &path)
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &entry : descriptors.entryInfoList(QDir::Files | QDir::System)) {
+        if (entry.symLinkTarget() == path)
+            ++count;
+    }
+    return count;
+}
+
 // The visible items of that name below `root`. Delegates are found among the visual children:
 // their object parent is not the item they are shown in.
 QList<QQuickItem *> visibleItems(QQuickItem *root, const QString &name)
@@ -83,6 +122,8 @@ private slots:
     void shellDismissesAGroup();
     void shellInvokesAnAction();
     void qmlUsesTheLists();
+    void hostileClientsLeaveItRunning_data();
+    void hostileClientsLeaveItRunning();
 
 private:
     QList<QQuickItem *> cards() const;
@@ -258,6 +299,89 @@ void tst_NotificationsOnShell::qmlUsesTheLists()
     QVERIFY2(group.errorString().contains("NotificationGroup is not a type"), qPrintable(group.errorString()));
     NotificationManager::instance()->CloseNotification(first);
     NotificationManager::instance()->CloseNotification(second);
+}
+
+void tst_NotificationsOnShell::hostileClientsLeaveItRunning_data()
+{
+    QTest::addColumn<QString>("hints");
+    QTest::addColumn<QStringList>("kept");
+
+    const QStringList plain { "category", "x-korvo-test" };
+    const QString remoteAction = QStringLiteral("x-korvo-remote-action-open");
+    const QStringList withAction = plain + QStringList { remoteAction };
+    // QDataStream reserved room for the count it read: this aborted the process.
+    QTest::newRow("remote action: list of 2^31 - 1 elements")
+        << "{'" + remoteAction + "': action(head(9) + u32(0x7fffffff))}" << withAction;
+    QTest::newRow("remote action: 10000 nested lists")
+        << "{'" + remoteAction + "': action(nested_lists(10000))}" << withAction;
+    QTest::newRow("remote action: 200000 nested lists, over the size limit")
+        << "{'" + remoteAction + "': action(nested_lists(200000))}" << plain;
+    QTest::newRow("remote action: registered type")
+        << "{'" + remoteAction + "': action(u32(1024) + b'\\0' + u32(13) + b'QDBusVariant\\0')}" << withAction;
+    QTest::newRow("remote action: invalid UTF-8 bytes")
+        << "{'" + remoteAction + "': dbus.ByteArray(b'com.example.Mail /a com.example.Mail open \\xff\\xfe')}"
+        << withAction;
+    QTest::newRow("descriptor") << "{'x-fd': dbus.types.UnixFd(fd)}" << plain;
+    QTest::newRow("descriptors in a structure")
+        << "{'x-fds': dbus.Struct((1, dbus.Array([dbus.types.UnixFd(fd)] * 3, signature='h')))}" << plain;
+    QTest::newRow("descriptor as a dictionary key")
+        << "{'x-map': dbus.Dictionary({dbus.types.UnixFd(fd): 'v'}, signature='hs')}" << plain;
+    QTest::newRow("object path and signature")
+        << "{'x-path': dbus.ObjectPath('/a/b'), 'x-signature': dbus.Signature('s')}" << plain;
+    QTest::newRow("variants nested within the limit")
+        << "{'x-variant': dbus.String('v', variant_level=3)}" << plain + QStringList { "x-variant" };
+    QTest::newRow("variants nested too deep") << "{'x-variant': dbus.String('v', variant_level=4)}" << plain;
+    QTest::newRow("arrays nested within the limit")
+        << "{'x-arrays': nested_arrays(7)}" << plain + QStringList { "x-arrays" };
+    QTest::newRow("arrays nested too deep") << "{'x-arrays': nested_arrays(30)}" << plain;
+    QTest::newRow("1 MiB string") << "{'x-big': 'x' * (1 << 20)}" << plain;
+    QTest::newRow("100000 integers") << "{'x-many': dbus.Array(range(100000), signature='i')}" << plain;
+    QTest::newRow("long key") << "{'x' * 300: 1}" << plain;
+    QTest::newRow("invalid UTF-8 bytes for text")
+        << "{'category': dbus.ByteArray(b'\\xff\\xfe'), 'x-korvo-timestamp': dbus.ByteArray(b'\\xc3')}"
+        << plain + QStringList { "x-korvo-timestamp" };
+    // 64 are kept, in key order: "category" and the first 63 of these, not "x-korvo-test".
+    QStringList first63 { "category" };
+    for (int i = 0; i < 63; ++i)
+        first63.append(QStringLiteral("x-h%1").arg(i, 3, 10, QLatin1Char('0')));
+    QTest::newRow("100 hints") << "{'x-h%03d' % i: i for i in range(100)}" << first63;
+}
+
+void tst_NotificationsOnShell::hostileClientsLeaveItRunning()
+{
+    QFETCH(QString, hints);
+    QFETCH(QStringList, kept);
+
+    const QString marker = TestEnvironment::makeScratchDirectory("hostile") + "/marker";
+    QFile markerFile(marker);
+    QVERIFY(markerFile.open(QIODevice::WriteOnly));
+    markerFile.close();
+    QByteArray output;
+    const QString row = QString::number(qHash(QString(QTest::currentDataTag())));
+    QCOMPARE(TestEnvironment::run({ "/usr/bin/python3", "-c", HostileClient, hints, row, marker }, &output), 0);
+    const uint id = output.trimmed().toUInt();
+    QuilletNotification *notification = NotificationManager::instance()->notification(id);
+    QVERIFY2(notification, output.constData());
+
+    // Only the offending hints are dropped, and they leave no descriptor open in this process.
+    QStringList keys = notification->hints().keys();
+    keys.sort();
+    kept.sort();
+    QCOMPARE(keys, kept);
+    QCOMPARE(descriptorsOpenOn(marker), 0);
+
+    // The group shows it; choosing its action is where a remote action is decoded.
+    NotificationGroup *group = nullptr;
+    for (int i = 0; i < m_groups->itemCount() && !group; ++i) {
+        if (m_groups->get(i)->memberIds().contains(id))
+            group = m_groups->get(i);
+    }
+    QVERIFY(group);
+    QCOMPARE(group->actions(), QStringList({ "open", "Open" }));
+    group->actionInvoked("open");
+    QVERIFY(!NotificationManager::instance()->notification(id));
+
+    QVERIFY(notifySend({ "-a", "after", "still answering" }) != 0);
 }
 
 QList<QQuickItem *> tst_NotificationsOnShell::cards() const

@@ -1,7 +1,9 @@
-// A separate process using the Notification client, driven by its arguments:
-//   notificationclient publish CATEGORY SUMMARY [ID]   replaces ID when given; prints the id
-//   notificationclient close ID
-//   notificationclient list                        prints "id category summary" per line
+// A separate process using the Notification client. It keeps one notification and runs the
+// commands of its arguments in order:
+//   publish CATEGORY SUMMARY   publishes or updates its notification; prints the id
+//   close                      closes it
+//   list                       prints "id category summary" per listed notification
+//   wait                       waits for a line on standard input
 #include "notification.h"
 
 #include <QCoreApplication>
@@ -11,34 +13,36 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mailer"));
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
     QTextStream out(stdout);
-    const QString command = arguments.value(0);
+    QTextStream in(stdin);
+    Notification notification;
 
-    if (command == QLatin1String("publish")) {
-        Notification notification;
-        notification.setCategory(arguments.value(1));
-        notification.setReplacesId(arguments.value(3).toUInt());
-        notification.setSummary(arguments.value(2));
-        notification.setBody(QStringLiteral("body"));
-        notification.publish();
-        out << notification.replacesId() << '\n';
-        return notification.replacesId() ? 0 : 1;
-    }
-    if (command == QLatin1String("close")) {
-        Notification notification;
-        notification.setReplacesId(arguments.value(1).toUInt());
-        notification.close();
-        return 0;
-    }
-    if (command == QLatin1String("list")) {
-        const QList<QObject *> notifications = Notification::notifications();
-        for (QObject *object : notifications) {
-            auto *notification = static_cast<Notification *>(object);
-            out << notification->replacesId() << ' ' << notification->category() << ' ' << notification->summary() << '\n';
+    while (!arguments.isEmpty()) {
+        const QString command = arguments.takeFirst();
+        if (command == QLatin1String("publish") && arguments.size() >= 2) {
+            notification.setCategory(arguments.takeFirst());
+            notification.setSummary(arguments.takeFirst());
+            notification.setBody(QStringLiteral("body"));
+            notification.publish();
+            out << notification.replacesId() << Qt::endl;
+            if (!notification.replacesId())
+                return 1;
+        } else if (command == QLatin1String("close")) {
+            notification.close();
+        } else if (command == QLatin1String("list")) {
+            const QList<QObject *> notifications = Notification::notifications();
+            for (QObject *object : notifications) {
+                auto *listed = static_cast<Notification *>(object);
+                out << listed->replacesId() << ' ' << listed->category() << ' ' << listed->summary() << '\n';
+            }
+            out.flush();
+            qDeleteAll(notifications);
+        } else if (command == QLatin1String("wait")) {
+            in.readLine();
+        } else {
+            return 2;
         }
-        qDeleteAll(notifications);
-        return 0;
     }
-    return 2;
+    return 0;
 }

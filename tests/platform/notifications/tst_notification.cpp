@@ -93,22 +93,35 @@ void tst_Notification::inProcessPublishReplaceListClose()
     QVERIFY(Notification::notifications().isEmpty());
 }
 
+// Two processes of one application: each lists only what it published itself.
 void tst_Notification::fromAnotherProcess()
 {
-    const uint id = runClient({ "publish", "email.arrived", "First" }).toUInt();
+    QProcess first;
+    first.start(clientPath(), { "publish", "email.arrived", "First", "wait", "publish", "email.arrived", "Second",
+                                "list", "wait", "close" });
+    QTRY_VERIFY_WITH_TIMEOUT(first.canReadLine(), 10000);
+    const uint id = first.readLine().trimmed().toUInt();
     QVERIFY(id != 0);
     QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("First"));
     QCOMPARE(manager()->notification(id)->category(), QStringLiteral("email.arrived"));
-    QCOMPARE(runClient({ "publish", "email.arrived", "Second", QString::number(id) }).toUInt(), id);
-    QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("Second"));
 
     // This process's own notification belongs to another application.
     Notification own;
     own.setSummary(QStringLiteral("mine"));
     own.publish();
-    QCOMPARE(runClient({ "list" }), QByteArray::number(id) + " email.arrived Second");
+    QCOMPARE(runClient({ "list" }), QByteArray());
+    const QList<QByteArray> other = runClient({ "publish", "email.arrived", "Other", "list" }).split('\n');
+    QCOMPARE(other, QList<QByteArray>({ other.first(), other.first() + " email.arrived Other" }));
 
-    QCOMPARE(runClient({ "close", QString::number(id) }), QByteArray());
+    first.write("\n");
+    QByteArray output;
+    QTRY_COMPARE((output += first.readAllStandardOutput()).count('\n'), 2);
+    QCOMPARE(output, QByteArray::number(id) + "\n" + QByteArray::number(id) + " email.arrived Second\n");
+    QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("Second"));
+    // The server answers from this thread: wait with the event loop running.
+    first.write("\n");
+    QTRY_COMPARE(first.state(), QProcess::NotRunning);
+    QCOMPARE(first.exitCode(), 0);
     QVERIFY(!manager()->notification(id));
     QVERIFY(manager()->notification(own.replacesId()));
 }

@@ -4,6 +4,7 @@
 #include "quilletoomscoreop.h"
 #include "quilletsettings.h"
 #include "quillettesting.h"
+#include "testenvironment.h"
 #include "windowmodel.h"
 
 #include <QAbstractItemModelTester>
@@ -171,6 +172,16 @@ void tst_Compositor::displayOffComesFromMce()
     QVERIFY(displayOff.wait());
     QTest::qWait(100);
     QCOMPARE(displayOff.count(), 1);
+
+    // The same signal from a process that does not own com.nokia.mce is ignored; a last one from
+    // MCE, sent after it, proves it has been seen and dropped.
+    QCOMPARE(TestEnvironment::run({ "gdbus", "emit", "--system", "--object-path", "/com/nokia/mce/signal", "--signal",
+                                    "com.nokia.mce.signal.display_status_ind", "'off'" }),
+             0);
+    QVERIFY(mce.emitSignal("/com/nokia/mce/signal", "com.nokia.mce.signal", "display_status_ind", "s", { "off" }));
+    QTRY_COMPARE(displayOff.count(), 2);
+    QTest::qWait(100);
+    QCOMPARE(displayOff.count(), 2);
 
     QSignalSpy unlock(QuilletCompositor::instance(), &QuilletCompositor::unlockScreenRequested);
     QuilletCompositor::instance()->showUnlockScreen();

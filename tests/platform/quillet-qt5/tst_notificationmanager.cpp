@@ -72,6 +72,7 @@ private slots:
     void serverInformationAndCapabilities();
     void actionInvokedReachesTheSender();
     void remoteActionIsSentOnlyWhenInvoked();
+    void remoteActionsListTargetsWithoutDecoding();
     void inProcessNotifyAndClose();
     void timestampHint_data();
     void timestampHint();
@@ -79,6 +80,10 @@ private slots:
     void transientClosesOnceDisplayed();
     void removeRequestedHonoursUserRemovable();
     void categoryAndOwnerLookups();
+    void replacesIdAndCloseOverDBus_data();
+    void replacesIdAndCloseOverDBus();
+    void freeReplacementIdIsNotHandedOutAgain();
+    void getNotificationsAnswersOnlyTheCallersOwn();
     void badArgumentsGetAnErrorAndTheServerGoesOn_data();
     void badArgumentsGetAnErrorAndTheServerGoesOn();
     void fiveThousandNotificationsFromOneClient();
@@ -216,6 +221,40 @@ void tst_NotificationManager::remoteActionIsSentOnlyWhenInvoked()
     QCOMPARE(mail.calls(mailPath).first().second, QVariantList({ QStringLiteral("inbox") }));
 }
 
+// Group summaries read remoteActions() for every member: it must not decode arguments, which
+// may be hostile, yet actions differing only in their arguments stay unequal.
+void tst_NotificationManager::remoteActionsListTargetsWithoutDecoding()
+{
+    const QString header = QStringLiteral("com.example.Mail /com/example/Mail com.example.Mail openInbox ");
+    // A list claiming 2^31 - 1 elements, which QDataStream would try to make room for.
+    const QString hostile = header + QString::fromLatin1(QByteArray::fromHex("00000009007fffffff").toBase64());
+    const QString plain = MRemoteAction("com.example.Mail", "/com/example/Mail", "com.example.Mail", "openInbox",
+                                        { QStringLiteral("inbox") })
+                              .toString();
+    const QVariantHash hints { { "x-korvo-remote-action-open", plain }, { "x-korvo-remote-action-more", hostile },
+                               { "x-korvo-remote-action-bad", "com.example.Mail no/slash x.y m" } };
+    const uint id = manager()->Notify("Mail", 0, "", "s", "", { "open", "Open", "more", "More", "bad", "Bad" }, hints, -1);
+    const QVariantList actions = manager()->notification(id)->remoteActions();
+
+    QCOMPARE(actions.count(), 2);
+    const QVariantMap open = actions.at(0).toMap();
+    const QVariantMap more = actions.at(1).toMap();
+    QCOMPARE(open.value("name").toString(), QStringLiteral("open"));
+    QCOMPARE(open.value("displayName").toString(), QStringLiteral("Open"));
+    QCOMPARE(more.value("name").toString(), QStringLiteral("more"));
+    for (const QVariantMap &action : { open, more }) {
+        QCOMPARE(action.value("service").toString(), QStringLiteral("com.example.Mail"));
+        QCOMPARE(action.value("path").toString(), QStringLiteral("/com/example/Mail"));
+        QCOMPARE(action.value("iface").toString(), QStringLiteral("com.example.Mail"));
+        QCOMPARE(action.value("method").toString(), QStringLiteral("openInbox"));
+    }
+    QCOMPARE(more.value("string").toString(), hostile);
+    QVariantMap sameTarget = more;
+    sameTarget.insert("name", "open");
+    sameTarget.insert("displayName", "Open");
+    QVERIFY(sameTarget != open);
+}
+
 void tst_NotificationManager::inProcessNotifyAndClose()
 {
     QSignalSpy modified(manager(), &NotificationManager::notificationModified);
@@ -230,9 +269,9 @@ void tst_NotificationManager::inProcessNotifyAndClose()
     QCOMPARE(manager()->Notify("x", id, QString(), "Still low", QString(), {}, hints, -1), id);
     QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("Still low"));
 
-    // An unknown replacement id gives a new notification rather than one with a chosen id.
-    const uint other = manager()->Notify("x", 4242, QString(), "Other", QString(), {}, {}, -1);
-    QVERIFY(other != 4242 && other != id);
+    // An unknown replacement id becomes the new notification's id.
+    QCOMPARE(manager()->Notify("x", 4242, QString(), "Other", QString(), {}, {}, -1), 4242u);
+    QCOMPARE(manager()->notification(4242)->summary(), QStringLiteral("Other"));
 
     manager()->CloseNotification(id, NotificationManager::NotificationDismissedByUser);
     QCOMPARE(closed.first(), QVariantList({ id, 2u }));
@@ -312,6 +351,104 @@ void tst_NotificationManager::categoryAndOwnerLookups()
     QCOMPARE(ids, QList<uint>({ a, c }));
     QCOMPARE(manager()->GetNotificationsByOwner("app1").notifications().count(), 1);
     QCOMPARE(manager()->GetNotificationsByOwner("app1").notifications().first()->id(), a);
+}
+
+// Desktop Notifications 1.2: a non-zero replaces_id is always the returned id; closing an id
+// that is not in use is answered with an error.
+void tst_NotificationManager::replacesIdAndCloseOverDBus_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<uint>("replacesId");
+    QTest::addColumn<bool>("closeKnown");
+
+    QTest::newRow("replace an existing one, close it") << true << 0u << true;
+    QTest::newRow("free id taken, close it") << false << 777u << true;
+    QTest::newRow("new id, close an unknown one") << false << 0u << false;
+}
+
+void tst_NotificationManager::replacesIdAndCloseOverDBus()
+{
+    QFETCH(bool, existing);
+    QFETCH(uint, replacesId);
+    QFETCH(bool, closeKnown);
+
+    if (existing)
+        replacesId = manager()->Notify("a", 0, "", "first", "", {}, {}, -1);
+    const QDBusReply<uint> reply = callServer(notifyCall({ "app", replacesId, "", "s", "b", QStringList(), QVariantMap(), -1 }));
+    QVERIFY(reply.isValid());
+    if (replacesId != 0)
+        QCOMPARE(reply.value(), replacesId);
+    QCOMPARE(manager()->notificationIds(), QList<uint>({ reply.value() }));
+    QCOMPARE(manager()->notification(reply.value())->summary(), QStringLiteral("s"));
+
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    const uint closing = closeKnown ? reply.value() : reply.value() + 1000;
+    const QDBusMessage close =
+        callServer(QDBusMessage::createMethodCall(Service, Path, Service, "CloseNotification") << closing);
+    if (closeKnown) {
+        QCOMPARE(close.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!manager()->notification(closing));
+    } else {
+        QCOMPARE(close.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(close.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(manager()->notification(reply.value()));
+    }
+}
+
+void tst_NotificationManager::freeReplacementIdIsNotHandedOutAgain()
+{
+    const uint first = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    const uint taken = first + 2;
+    QCOMPARE(manager()->Notify("a", taken, "", "chosen", "", {}, {}, -1), taken);
+    const uint second = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    const uint third = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
+    QCOMPARE(QSet<uint>({ first, second, third, taken }).count(), 4);
+    QCOMPARE(manager()->notification(taken)->summary(), QStringLiteral("chosen"));
+}
+
+void tst_NotificationManager::getNotificationsAnswersOnlyTheCallersOwn()
+{
+    // One python process publishes twice (from two connections), lists, then waits; a second
+    // process lists the same owner meanwhile; notify-send publishes under that owner too.
+    const QString script = QStringLiteral(
+        "import dbus, sys\n"
+        "def server(bus, iface):\n"
+        "    return dbus.Interface(bus.get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications'), iface)\n"
+        "bus = dbus.SessionBus()\n"
+        "query = server(bus, 'org.velmoraos.quillet.Notifications')\n"
+        "if sys.argv[1] == 'publish':\n"
+        "    other = dbus.bus.BusConnection(dbus.bus.BUS_SESSION)\n"
+        "    for b in (bus, other):\n"
+        "        server(b, 'org.freedesktop.Notifications').Notify('Mail', 0, '', 'mine', '', [], {'x-korvo-owner': 'mailer'}, -1)\n"
+        "    print(sorted(int(n[0]) for n in query.GetNotifications('mailer')))\n"
+        "    sys.stdout.flush()\n"
+        "    sys.stdin.readline()\n"
+        "else:\n"
+        "    print(sorted(int(n[0]) for n in query.GetNotifications(sys.argv[2])))\n");
+    QProcess publisher;
+    publisher.start("/usr/bin/python3", { "-c", script, "publish" });
+    QVERIFY(publisher.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.canReadLine(), 10000);
+    const QList<uint> ids = manager()->notificationIds();
+    QCOMPARE(ids.count(), 2);
+    QCOMPARE(publisher.readLine().trimmed(), QStringLiteral("[%1, %2]").arg(ids.at(0)).arg(ids.at(1)).toUtf8());
+    QVERIFY(runNotifySend({ "-h", "string:x-korvo-owner:mailer", "notify-send's" }) != 0);
+
+    QByteArray output;
+    QCOMPARE(TestEnvironment::run({ "/usr/bin/python3", "-c", script, "list", "mailer" }, &output), 0);
+    QCOMPARE(output.trimmed(), QByteArray("[]"));
+    QCOMPARE(TestEnvironment::run({ "/usr/bin/python3", "-c", script, "list", "" }, &output), 1);
+    QVERIFY2(output.contains("org.freedesktop.DBus.Error.InvalidArgs"), output.constData());
+    // The method is not on the desktop notification interface.
+    const QDBusMessage standard = callServer(QDBusMessage::createMethodCall(Service, Path, Service, "GetNotifications")
+                                             << QStringLiteral("mailer"));
+    QCOMPARE(standard.type(), QDBusMessage::ErrorMessage);
+
+    publisher.write("\n");
+    QTRY_COMPARE(publisher.state(), QProcess::NotRunning);
+    QCOMPARE(publisher.exitCode(), 0);
 }
 
 void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn_data()
