@@ -28,15 +28,9 @@ bool VariantImageReader::read(const QByteArray &image, QVariant *value)
     return true;
 }
 
-bool VariantImageReader::accepts(const QVariant &value)
+bool VariantImageReader::isNumberType(int type)
 {
-    int elements = 0;
-    return accepts(value, 0, &elements);
-}
-
-bool VariantImageReader::accepts(const QVariant &value, int depth, int *elements)
-{
-    switch (value.userType()) {
+    switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -46,6 +40,23 @@ bool VariantImageReader::accepts(const QVariant &value, int depth, int *elements
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VariantImageReader::accepts(const QVariant &value)
+{
+    int elements = 0;
+    return accepts(value, 0, &elements);
+}
+
+bool VariantImageReader::accepts(const QVariant &value, int depth, int *elements)
+{
+    if (isNumberType(value.userType()))
+        return true;
+    switch (value.userType()) {
     case QMetaType::QString:
     case QMetaType::QByteArray:
         return true;
@@ -97,41 +108,22 @@ bool VariantImageReader::readVariant(QVariant *value, int depth)
 bool VariantImageReader::readValue(int type, QVariant *value, int depth)
 {
     switch (type) {
-    case QMetaType::Bool: {
-        qint8 b = 0;
-        if (!readNumber(&b))
-            return false;
-        *value = QVariant(b != 0);
-        return true;
-    }
-    case QMetaType::Int: {
-        qint32 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant(number);
-        return true;
-    }
-    case QMetaType::UInt: {
-        quint32 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant(number);
-        return true;
-    }
-    case QMetaType::LongLong: {
-        qint64 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant(qlonglong(number));
-        return true;
-    }
-    case QMetaType::ULongLong: {
-        quint64 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant(qulonglong(number));
-        return true;
-    }
+    case QMetaType::Bool:
+        return readNumberValue<qint8, bool>(value);
+    case QMetaType::Int:
+        return readNumberValue<qint32, int>(value);
+    case QMetaType::UInt:
+        return readNumberValue<quint32, uint>(value);
+    case QMetaType::LongLong:
+        return readNumberValue<qint64, qlonglong>(value);
+    case QMetaType::ULongLong:
+        return readNumberValue<quint64, qulonglong>(value);
+    case QMetaType::Short:
+        return readNumberValue<qint16, short>(value);
+    case QMetaType::UShort:
+        return readNumberValue<quint16, ushort>(value);
+    case QMetaType::UChar:
+        return readNumberValue<quint8, uchar>(value);
     case QMetaType::Double: {
         quint64 bits = 0;
         if (!readNumber(&bits))
@@ -139,27 +131,6 @@ bool VariantImageReader::readValue(int type, QVariant *value, int depth)
         double number = 0;
         std::memcpy(&number, &bits, sizeof number);
         *value = QVariant(number);
-        return true;
-    }
-    case QMetaType::Short: {
-        qint16 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant::fromValue(short(number));
-        return true;
-    }
-    case QMetaType::UShort: {
-        quint16 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant::fromValue(ushort(number));
-        return true;
-    }
-    case QMetaType::UChar: {
-        quint8 number = 0;
-        if (!readNumber(&number))
-            return false;
-        *value = QVariant::fromValue(uchar(number));
         return true;
     }
     case QMetaType::QString: {
@@ -278,6 +249,16 @@ bool VariantImageReader::readCount(quint32 *count)
     if (!readNumber(count) || *count > quint32(MaxElements - m_elements))
         return false;
     m_elements += int(*count);
+    return true;
+}
+
+template <typename Stored, typename Value>
+bool VariantImageReader::readNumberValue(QVariant *value)
+{
+    Stored number = 0;
+    if (!readNumber(&number))
+        return false;
+    *value = QVariant::fromValue(Value(number));
     return true;
 }
 

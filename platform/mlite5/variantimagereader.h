@@ -22,6 +22,8 @@ public:
     // Whether `value` holds only the accepted types within the nesting and element limits, so
     // that its image reads back (the size limit still applies to the image).
     static bool accepts(const QVariant &value);
+    // Booleans and the integer and floating-point types a D-Bus call carries.
+    static bool isNumberType(int type);
 
 private:
     explicit VariantImageReader(const QByteArray &image);
@@ -36,6 +38,9 @@ private:
     bool readCount(quint32 *count);
     template <typename T>
     bool readNumber(T *number);
+    // A number stored as `Stored`, held as a `Value` variant.
+    template <typename Stored, typename Value>
+    bool readNumberValue(QVariant *value);
     // The next `size` bytes, or null when fewer remain.
     const uchar *take(quint32 size);
 

@@ -1,5 +1,7 @@
 #include "notificationhints.h"
 
+#include "variantimagereader.h"
+
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QStringList>
@@ -31,18 +33,11 @@ QVariantHash NotificationHints::fromDBus(const QVariantMap &hints)
 bool NotificationHints::plainValue(const QVariant &value, int depth, int variants, QVariant *plain)
 {
     const int type = value.userType();
-    switch (type) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
+    if (VariantImageReader::isNumberType(type)) {
         *plain = value;
         return charge(0, 8);
+    }
+    switch (type) {
     case QMetaType::QString:
         *plain = value;
         return charge(0, 2 * qint64(value.toString().size()));
