@@ -17,8 +17,10 @@
 #include "notificationgroup.h"
 #include "persistentswitchermodel.h"
 #include "qmlpath.h"
+#include "screenshotdbusservice.h"
 #include "switchermodel.h"
 #include "topmenuwindow.h"
+#include "usbmodeagent.h"
 #include "windowcache.h"
 
 #include <QAbstractListModel>
@@ -107,6 +109,7 @@ void HomeStartup::run(HomeApplication *application)
 {
     QQmlEngine *engine = application->engine();
     setEnvironment();
+    createEarlyServices(application);
     installTranslations();
     registerTypesBeforeOperator();
     publishFakeOperator(engine);
@@ -127,6 +130,11 @@ void HomeStartup::setEnvironment()
     qputenv("EGL_PLATFORM", "wayland");
     qputenv("QT_QPA_PLATFORM", "wayland");
     qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
+void HomeStartup::createEarlyServices(HomeApplication *application)
+{
+    new ScreenshotDBusService(application);
 }
 
 void HomeStartup::installTranslations()
@@ -236,6 +244,7 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new TopMenuWindow(application);
     new EventsWindow(application);
     new LockScreen(application);
+    new USBModeAgent(application);
 }
 
 void HomeStartup::openCompositorSocket()

@@ -42,6 +42,8 @@ public:
     void run(HomeApplication *application);
 
     void setEnvironment();
+    // The services that come right after the application object.
+    void createEarlyServices(HomeApplication *application);
     void installTranslations();
     void registerTypesBeforeOperator();
     void publishFakeOperator(QQmlEngine *engine);

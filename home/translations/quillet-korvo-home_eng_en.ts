@@ -4,5 +4,75 @@
 <context>
     <name></name>
     <!-- The home program's own texts: system notifications and agent dialogs, by translation id. -->
+    <!-- USB mode agent -->
+    <message id="qtn_usb_disconnected">
+        <source>USB cable disconnected</source>
+        <translation>USB cable disconnected</translation>
+    </message>
+    <message id="qtn_usb_charging">
+        <source>Charging only</source>
+        <translation>Charging only</translation>
+    </message>
+    <message id="qtn_usb_connection_sharing_active">
+        <source>Connection sharing over USB active</source>
+        <translation>Connection sharing over USB active</translation>
+    </message>
+    <message id="qtn_usb_mtp_active">
+        <source>Media transfer (MTP) active</source>
+        <translation>Media transfer (MTP) active</translation>
+    </message>
+    <message id="qtn_usb_storage_active">
+        <source>Mass storage active</source>
+        <translation>Mass storage active</translation>
+    </message>
+    <message id="qtn_usb_sdk_active">
+        <source>Developer mode active</source>
+        <translation>Developer mode active</translation>
+    </message>
+    <message id="qtn_usb_sync_active">
+        <source>PC connection active</source>
+        <translation>PC connection active</translation>
+    </message>
+    <message id="qtn_usb_adb_active">
+        <source>Android debug bridge active</source>
+        <translation>Android debug bridge active</translation>
+    </message>
+    <message id="qtn_usb_diag_active">
+        <source>Diagnostic mode active</source>
+        <translation>Diagnostic mode active</translation>
+    </message>
+    <message id="qtn_usb_host_mode_active">
+        <source>USB host mode active</source>
+        <translation>USB host mode active</translation>
+    </message>
+    <message id="qtn_usb_device_locked">
+        <source>Unlock the device to use USB</source>
+        <translation>Unlock the device to use USB</translation>
+    </message>
+    <message id="qtn_usb_filessystem_inuse">
+        <source>USB mode not changed: the file system is in use</source>
+        <translation>USB mode not changed: the file system is in use</translation>
+    </message>
+    <message id="qtn_usb_mount_failed">
+        <source>Mounting the memory card failed</source>
+        <translation>Mounting the memory card failed</translation>
+    </message>
+    <message id="qtn_usb_preparing_mtp">
+        <source>Preparing media transfer, please wait</source>
+        <translation>Preparing media transfer, please wait</translation>
+    </message>
+    <message id="qtn_usb_preparing_unknown">
+        <source>Preparing USB connection, please wait</source>
+        <translation>Preparing USB connection, please wait</translation>
+    </message>
+    <!-- Screenshot service -->
+    <message id="quillet_korvo-screenshot_captured">
+        <source>Screenshot captured</source>
+        <translation>Screenshot captured</translation>
+    </message>
+    <message id="quillet-korvo-home-screenshot_denied_due_to_security_policy">
+        <source>Screenshot denied due to security policy</source>
+        <translation>Screenshot denied due to security policy</translation>
+    </message>
 </context>
 </TS>
