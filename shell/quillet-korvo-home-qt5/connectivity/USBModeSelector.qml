@@ -8,6 +8,10 @@ Rectangle {
     height: initialSize.height
     color: "#202830"
 
+    function choose(mode) {
+        usbModeAgent.setMode(mode)
+    }
+
     Column {
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 24 }
         spacing: 12
@@ -20,7 +24,8 @@ Rectangle {
 
         Repeater {
             objectName: "modes"
-            model: USBMode.availableModes
+            // The daemon's client goes before this window when the home program ends.
+            model: USBMode ? USBMode.availableModes : []
 
             Rectangle {
                 width: parent.width
@@ -33,13 +38,13 @@ Rectangle {
                     // Mode names come from the daemon: shown as plain text.
                     text: modelData
                     textFormat: Text.PlainText
-                    color: modelData === USBMode.currentMode ? "#80c0ff" : "white"
+                    color: USBMode && modelData === USBMode.currentMode ? "#80c0ff" : "white"
                     font.pixelSize: 24
                 }
                 MouseArea {
                     id: modeArea
                     anchors.fill: parent
-                    onClicked: usbModeAgent.setMode(modelData)
+                    onClicked: dialog.choose(modelData)
                 }
             }
         }
