@@ -3,6 +3,7 @@
 
 #include "quilletpaths.h"
 
+#include <QStandardPaths>
 #include <QString>
 
 // The absolute paths of the home program. Kernel interfaces are fixed; installed data follows
@@ -17,6 +18,9 @@ inline QString startupWizardMarkerName() { return QStringLiteral("/.korvo-startu
 inline QString procDirectory() { return QStringLiteral("/proc"); }
 // The system's desktop entries, which name the applications that processes run.
 inline QString applicationsDirectory() { return QStringLiteral("/usr/share/applications"); }
+// The user's home, which confines screenshot files, and the pictures directory they default to.
+inline QString homeDirectory() { return QStandardPaths::writableLocation(QStandardPaths::HomeLocation); }
+inline QString picturesDirectory() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
 
 } // namespace HomePaths
 

@@ -2,6 +2,7 @@
 
 #include "homeapplication.h"
 #include "homelogging.h"
+#include "homepaths.h"
 #include "policyvalue.h"
 #include "privilegecheck.h"
 #include "quilletnotification.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 namespace {
 
@@ -19,6 +19,8 @@ const QString ObjectPath = QStringLiteral("/org/tavimobile/quillet/screenshot");
 const QString ServiceName = QStringLiteral("org.tavimobile.quillet");
 // Enough for every request of one second; a default name is never reused.
 constexpr int MaxDefaultNameSuffix = 1000;
+// No file system takes longer paths; a longer request is refused before it is looked at.
+constexpr int MaxPathLength = 4096;
 
 void publishNotification(const char *icon, const QString &text)
 {
@@ -61,8 +63,8 @@ bool isTaken(const QString &path)
 } // namespace
 
 ScreenshotDBusService::Paths::Paths()
-    : homeDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
-    , picturesDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+    : homeDirectory(HomePaths::homeDirectory())
+    , picturesDirectory(HomePaths::picturesDirectory())
 {
 }
 
@@ -139,6 +141,10 @@ void ScreenshotDBusService::saveScreenshot(const QString &path)
 
 QString ScreenshotDBusService::acceptedPath(const QString &path, QString *reason) const
 {
+    if (path.size() > MaxPathLength) {
+        *reason = QStringLiteral("path too long");
+        return QString();
+    }
     if (!path.endsWith(QLatin1String(".png")) && !path.endsWith(QLatin1String(".jpg"))) {
         *reason = QStringLiteral(".png/.jpg suffix not included");
         return QString();

@@ -4,6 +4,8 @@
 #include "mgconfitem.h"
 #include "testenvironment.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLocalServer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -286,6 +288,18 @@ void tst_HomeStartup::startsUpInOrder()
     for (const QString &title : { QStringLiteral("Launcher"), QStringLiteral("TopMenu"), QStringLiteral("Events"),
                                   QStringLiteral("Lock Screen") })
         QVERIFY2(titles.contains(title), qPrintable(titles.join(QLatin1Char(','))));
+
+    // The screenshot service comes right after the application object, the USB agent after the
+    // lock screen; both are the application's children.
+    QStringList order;
+    for (QObject *child : m_application->children()) {
+        const QString name = QString::fromLatin1(child->metaObject()->className());
+        if (name == QLatin1String("ScreenshotDBusService") || name == QLatin1String("LauncherView")
+            || name == QLatin1String("LockScreen") || name == QLatin1String("USBModeAgent"))
+            order.append(name);
+    }
+    QCOMPARE(order, QStringList({ "ScreenshotDBusService", "LauncherView", "LockScreen", "USBModeAgent" }));
+    QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.tavimobile.quillet")));
 }
 
 void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()

@@ -133,6 +133,7 @@ void tst_ScreenshotDBusService::paths_data()
     QTest::newRow("missing directory") << "~/missing/shot.png" << "" << home;
     QTest::newRow("existing file") << "~/existing.png" << "" << exists;
     QTest::newRow("dangling link") << "~/dangling.png" << "" << exists;
+    QTest::newRow("too long") << "~/" + QString(5000, QLatin1Char('a')) + ".png" << "" << "path too long";
 }
 
 void tst_ScreenshotDBusService::paths()
