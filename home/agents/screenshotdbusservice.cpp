@@ -73,10 +73,6 @@ ScreenshotDBusService::ScreenshotDBusService(QObject *parent, const Paths &paths
     , m_paths(paths)
     , m_policy(new Velmora::PolicyValue(this))
     , m_clock([] { return QDateTime::currentDateTime(); })
-    , m_capture([](const QString &file) {
-        HomeApplication *application = HomeApplication::instance();
-        return application && application->takeScreenshot(file);
-    })
 {
     m_policy->setPolicyType(Velmora::PolicyValue::ScreenshotEnabled);
 
@@ -94,11 +90,6 @@ ScreenshotDBusService::~ScreenshotDBusService() = default;
 void ScreenshotDBusService::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
-}
-
-void ScreenshotDBusService::setCapture(std::function<bool(const QString &)> capture)
-{
-    m_capture = std::move(capture);
 }
 
 void ScreenshotDBusService::saveScreenshot(const QString &path)
@@ -131,7 +122,8 @@ void ScreenshotDBusService::saveScreenshot(const QString &path)
     }
 
     // A failed capture is an error, never a "captured" notification.
-    if (!m_capture(file)) {
+    HomeApplication *application = HomeApplication::instance();
+    if (!application || !application->takeScreenshot(file)) {
         refuse(QDBusError::Failed, QStringLiteral("Screenshot could not be saved"));
         return;
     }

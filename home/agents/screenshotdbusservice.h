@@ -32,10 +32,8 @@ public:
     explicit ScreenshotDBusService(QObject *parent = nullptr, const Paths &paths = Paths());
     ~ScreenshotDBusService() override;
 
-    // Seams for tests: the clock that names default files, and the capture itself
-    // (HomeApplication::takeScreenshot by default).
+    // Seam for tests: the clock that names default files.
     void setClock(std::function<QDateTime()> clock);
-    void setCapture(std::function<bool(const QString &)> capture);
 
 public slots:
     void saveScreenshot(const QString &path);
@@ -50,7 +48,6 @@ private:
     Paths m_paths;
     Velmora::PolicyValue *m_policy;
     std::function<QDateTime()> m_clock;
-    std::function<bool(const QString &)> m_capture;
 };
 
 #endif

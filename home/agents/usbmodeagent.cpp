@@ -75,6 +75,9 @@ USBModeAgent::USBModeAgent(HomeApplication *application)
 
 USBModeAgent::~USBModeAgent()
 {
+    // A window going while shown reports itself hidden; nobody here listens any more.
+    if (m_window)
+        m_window->disconnect(this);
     delete m_window;
 }
 
