@@ -173,9 +173,9 @@ void tst_USBModeAgent::valuesOutsideTheTableAreIgnored()
     QTRY_COMPARE(m_notifications.published.size(), 1);
     m_notifications.clear();
 
+    // The enumeration holds 0 to 15; a value below 0 cannot be made without undefined behaviour.
     emit m_selector->showNotification(USBModeSelector::Notification(11));
-    emit m_selector->showNotification(USBModeSelector::Notification(-1));
-    emit m_selector->showNotification(USBModeSelector::Notification(1000000));
+    emit m_selector->showNotification(USBModeSelector::Notification(15));
     QVERIFY(m_notifications.published.isEmpty());
     QVERIFY(m_notifications.closed.isEmpty());
 }
