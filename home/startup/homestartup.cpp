@@ -16,6 +16,7 @@
 #include "mrusortedmodel.h"
 #include "notificationgroup.h"
 #include "persistentswitchermodel.h"
+#include "pinqueryagent.h"
 #include "qmlpath.h"
 #include "switchermodel.h"
 #include "topmenuwindow.h"
@@ -160,6 +161,7 @@ void HomeStartup::publishFakeOperator(QQmlEngine *engine)
 
 void HomeStartup::registerTypesAfterOperator()
 {
+    registerSingleton<PinQueryAgent>("PinQueryAgent");
     registerCompositeSingleton(QStringLiteral("main/Desktop.qml"), "Desktop");
     registerCompositeSingleton(QStringLiteral("main/ConnectionManager.qml"), "ConnectionManager");
 }
