@@ -3,6 +3,7 @@
 #include "apptranslator.h"
 #include "coveractionmodel.h"
 #include "covercontrol.h"
+#include "diskspacewatcher.h"
 #include "eventswindow.h"
 #include "homeapplication.h"
 #include "homepaths.h"
@@ -15,6 +16,7 @@
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
 #include "notificationgroup.h"
+#include "ofonoerrornotification.h"
 #include "persistentswitchermodel.h"
 #include "pinqueryagent.h"
 #include "qmlpath.h"
@@ -238,6 +240,8 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new TopMenuWindow(application);
     new EventsWindow(application);
     new LockScreen(application);
+    new DiskSpaceWatcher(application);
+    new OfonoErrorNotification(application);
 }
 
 void HomeStartup::openCompositorSocket()

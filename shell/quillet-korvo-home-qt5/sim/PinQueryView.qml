@@ -13,8 +13,8 @@ Rectangle {
 
     Connections {
         target: PinQueryAgent
-        onShowSimPinInput: view.visible = true
-        onSimPinRequiredChanged: {
+        function onShowSimPinInput() { view.visible = true }
+        function onSimPinRequiredChanged() {
             if (!PinQueryAgent.simPinRequired)
                 view.visible = false
         }
