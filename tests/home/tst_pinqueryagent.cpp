@@ -139,7 +139,7 @@ void tst_PinQueryAgent::createAgent()
 }
 
 // One step of a script. oFono: "add M", "remove M", "pin M TYPE" (none, pin, puk), "present M BOOL",
-// "power M BOOL", "name M TEXT", "imsi M TEXT". Agent: "create", "enabled BOOL", "complete",
+// "power M BOOL", "name M TEXT", "imsi M TEXT" (before "create"; after it, an expectation). Agent: "create", "enabled BOOL", "complete",
 // "skip BOOL" (what skipSimPin() returns), "request [PATH]" (gdbus as root), "warning-done BOOL"
 // (the warning document emits done() with that value of "restarting"). Expectations:
 // "required PATH", "not-required" (and so announced), "shown N", "canceled PATH,PATH",
