@@ -3,6 +3,7 @@
 #include "apptranslator.h"
 #include "coveractionmodel.h"
 #include "covercontrol.h"
+#include "diskspacewatcher.h"
 #include "eventswindow.h"
 #include "homeapplication.h"
 #include "homepaths.h"
@@ -15,7 +16,9 @@
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
 #include "notificationgroup.h"
+#include "ofonoerrornotification.h"
 #include "persistentswitchermodel.h"
+#include "pinqueryagent.h"
 #include "qmlpath.h"
 #include "screenshotdbusservice.h"
 #include "switchermodel.h"
@@ -168,6 +171,7 @@ void HomeStartup::publishFakeOperator(QQmlEngine *engine)
 
 void HomeStartup::registerTypesAfterOperator()
 {
+    registerSingleton<PinQueryAgent>("PinQueryAgent");
     registerCompositeSingleton(QStringLiteral("main/Desktop.qml"), "Desktop");
     registerCompositeSingleton(QStringLiteral("main/ConnectionManager.qml"), "ConnectionManager");
 }
@@ -244,6 +248,8 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new TopMenuWindow(application);
     new EventsWindow(application);
     new LockScreen(application);
+    new DiskSpaceWatcher(application);
+    new OfonoErrorNotification(application);
     new USBModeAgent(application);
 }
 

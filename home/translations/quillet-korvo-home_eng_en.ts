@@ -74,5 +74,23 @@
         <source>Screenshot denied due to security policy</source>
         <translation>Screenshot denied due to security policy</translation>
     </message>
+    <!-- DiskSpaceWatcher -->
+    <message id="quillet_korvo-low_disk_space_warning">
+        <source>Storage space is running low</source>
+        <translation>Storage space is running low</translation>
+    </message>
+    <!-- OfonoErrorNotification -->
+    <message id="quillet_korvo_notification-warnings_group">
+        <source>Warnings</source>
+        <translation>Warnings</translation>
+    </message>
+    <message id="quillet_korvo_notifications-cellular_error_occured">
+        <source>Cellular error occurred</source>
+        <translation>Cellular error occurred</translation>
+    </message>
+    <message id="quillet_korvo_notifications-cellular_error_info">
+        <source>Modem %1: %2 %3 (%4 errors so far)</source>
+        <translation>Modem %1: %2 %3 (%4 errors so far)</translation>
+    </message>
 </context>
 </TS>

@@ -2,7 +2,14 @@
 
 #include <qofonomanager.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <qofonomodem.h>
 #include <qofonosimmanager.h>
@@ -12,6 +19,35 @@ const QString SimManagerInterface = QStringLiteral("org.ofono.SimManager");
 // The oFono type of a modem with a SIM slot; Bluetooth hands-free modems ("hfp") and others
 // share no SIM with the device.
 const QString HardwareType = QStringLiteral("hardware");
+
+const QString OfonoService = QStringLiteral("org.ofono");
+const QString ErrorsPath = QStringLiteral("/");
+const QString ErrorsInterface = QStringLiteral("org.velmoraos.ofono.ModemErrors");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString ErrorCountProperty = QStringLiteral("ErrorCount");
+const int MaximumErrorTextLength = 1024;
+
+// An error count as the interface sends it: a non-negative integer within the range of int.
+std::optional<int> readCount(const QVariant &value)
+{
+    bool ok = false;
+    switch (value.userType()) {
+    case QMetaType::UInt: {
+        const uint count = value.toUInt(&ok);
+        if (ok && count <= uint(std::numeric_limits<int>::max()))
+            return int(count);
+        return std::nullopt;
+    }
+    case QMetaType::Int: {
+        const int count = value.toInt(&ok);
+        if (ok && count >= 0)
+            return count;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
 }
 
 struct QOfonoExtModemManager::Modem
@@ -54,6 +90,12 @@ QOfonoExtModemManager::QOfonoExtModemManager()
 {
     connect(m_ofono.data(), &QOfonoManager::availableChanged, this, &QOfonoExtModemManager::syncModems);
     connect(m_ofono.data(), &QOfonoManager::modemsChanged, this, &QOfonoExtModemManager::syncModems);
+    // QtDBus delivers these only from the current owner of oFono's name.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    bus.connect(OfonoService, ErrorsPath, ErrorsInterface, QStringLiteral("ModemError"), this,
+                SLOT(handleModemError(QString, QString, QString)));
+    bus.connect(OfonoService, ErrorsPath, PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                SLOT(handleErrorPropertiesChanged(QString, QVariantMap, QStringList)));
     syncModems();
 }
 
@@ -65,6 +107,14 @@ QOfonoExtModemManager::~QOfonoExtModemManager()
 void QOfonoExtModemManager::syncModems()
 {
     const QStringList paths = m_ofono->available() ? m_ofono->modems() : QStringList();
+    if (!m_ofono->available()) {
+        // A restarted oFono counts from its own start.
+        m_errorCountRead = false;
+        m_errorCountRequested = false;
+        setErrorCount(0);
+    } else if (!m_errorCountRequested) {
+        readErrorCount();
+    }
 
     QList<Modem *> kept;
     for (Modem *modem : qAsConst(m_modems)) {
@@ -107,7 +157,7 @@ void QOfonoExtModemManager::addModem(const QString &path)
 // Recomputes the whole state, then announces what changed: every handler sees the new state.
 void QOfonoExtModemManager::refresh()
 {
-    const bool valid = m_ofono->available() && m_ofono->isValid();
+    const bool valid = m_ofono->available() && m_ofono->isValid() && m_errorCountRead;
     QStringList available;
     QStringList enabled;
     QList<bool> presentSims;
@@ -181,5 +231,53 @@ bool QOfonoExtModemManager::simPresentAt(int index) const
 
 int QOfonoExtModemManager::errorCount() const
 {
-    return 0;
+    return m_errorCount;
+}
+
+void QOfonoExtModemManager::readErrorCount()
+{
+    m_errorCountRequested = true;
+    QDBusMessage get = QDBusMessage::createMethodCall(OfonoService, ErrorsPath, PropertiesInterface, QStringLiteral("Get"));
+    get.setArguments({ ErrorsInterface, ErrorCountProperty });
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        if (!m_errorCountRequested || m_errorCountRead)
+            return; // oFono went away meanwhile
+        // Without the interface (plain oFono) the count is 0.
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        m_errorCountRead = true;
+        setErrorCount(reply.isValid() ? readCount(reply.value().variant()).value_or(0) : 0);
+        refresh();
+    });
+}
+
+void QOfonoExtModemManager::setErrorCount(int count)
+{
+    if (m_errorCount == count)
+        return;
+    m_errorCount = count;
+    emit errorCountChanged(m_errorCount);
+}
+
+void QOfonoExtModemManager::handleErrorPropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                                         const QStringList &)
+{
+    if (interface != ErrorsInterface || !m_errorCountRead)
+        return;
+    const auto value = changed.constFind(ErrorCountProperty);
+    if (value == changed.constEnd())
+        return;
+    if (const std::optional<int> count = readCount(value.value()))
+        setErrorCount(*count);
+}
+
+void QOfonoExtModemManager::handleModemError(const QString &path, const QString &name, const QString &error)
+{
+    if (!m_valid)
+        return;
+    if (path.size() > MaximumErrorTextLength || name.size() > MaximumErrorTextLength
+        || error.size() > MaximumErrorTextLength)
+        return;
+    emit modemError(path, name, error);
 }

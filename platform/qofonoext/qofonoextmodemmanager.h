@@ -20,11 +20,20 @@ class QOfonoSimManager;
 // - presentSimChanged(i, present): the SimManager of the modem at i turned its Present value
 //   over; modems arriving or leaving, positions moving up and SimManagers coming or going
 //   change presentSims only;
-// - valid: oFono is on the bus and its modem list has been read;
+// - valid: oFono is on the bus, its modem list has been read and so has its error count;
 // - ready: valid, and the type and SIM state of every modem oFono listed have been read; from
 //   then on it holds while oFono is there, and a modem arriving later joins the lists once read.
-// Plain oFono does not count or report modem errors: errorCount() is always 0 and modemError()
-// is never emitted.
+// - errorCount / modemError(path, name, error): modem errors, from an optional interface that a
+//   device's oFono plug-in can offer on oFono's bus name (below). Plain oFono has none: the count
+//   stays 0 and modemError() is never emitted.
+//
+// The modem-error interface, "org.velmoraos.ofono.ModemErrors" on the object "/" of "org.ofono":
+//   property ErrorCount (u, read through org.freedesktop.DBus.Properties, changes announced with
+//     PropertiesChanged): the errors counted since oFono started;
+//   signal ModemError(s path, s name, s error): one error of the modem at `path`. The plug-in
+//     announces the new ErrorCount before the ModemError it counts, so that a receiver of
+//     modemError() reads the count that includes it.
+// Counts beyond the range of int and strings longer than 1024 characters are refused.
 // There is one instance per process, shared by its users through instance().
 class QOfonoExtModemManager : public QObject
 {
@@ -61,11 +70,18 @@ signals:
     void errorCountChanged(int count);
     void modemError(const QString &path, const QString &name, const QString &error);
 
+private slots:
+    void handleModemError(const QString &path, const QString &name, const QString &error);
+    void handleErrorPropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                      const QStringList &invalidated);
+
 private:
     struct Modem;
 
     QOfonoExtModemManager();
     void syncModems();
+    void readErrorCount();
+    void setErrorCount(int count);
     void addModem(const QString &path);
     void refresh();
 
@@ -78,6 +94,9 @@ private:
     QStringList m_available;
     QStringList m_enabled;
     QList<bool> m_presentSims;
+    bool m_errorCountRead = false; // for the oFono instance now on the bus
+    int m_errorCount = 0;
+    bool m_errorCountRequested = false;
 };
 
 #endif

@@ -1,6 +1,7 @@
 import QtQuick 2.6
 import com.korvo.quillet 0.1
 import "notifications"
+import "sim"
 
 // The home window: a clock, the operator name and room for notifications and the switcher.
 Rectangle {
@@ -63,5 +64,9 @@ Rectangle {
                 width: content.width
             }
         }
+    }
+
+    PinQueryView {
+        anchors.fill: parent
     }
 }

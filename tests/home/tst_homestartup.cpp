@@ -289,16 +289,17 @@ void tst_HomeStartup::startsUpInOrder()
                                   QStringLiteral("Lock Screen") })
         QVERIFY2(titles.contains(title), qPrintable(titles.join(QLatin1Char(','))));
 
-    // The screenshot service comes right after the application object, the USB agent after the
-    // lock screen; both are the application's children.
+    // The screenshot service comes right after the application object, the agents after the
+    // shell windows, in their order; all are the application's children.
+    const QStringList expected { "ScreenshotDBusService", "LauncherView", "LockScreen", "DiskSpaceWatcher",
+                                 "OfonoErrorNotification", "USBModeAgent" };
     QStringList order;
     for (QObject *child : m_application->children()) {
         const QString name = QString::fromLatin1(child->metaObject()->className());
-        if (name == QLatin1String("ScreenshotDBusService") || name == QLatin1String("LauncherView")
-            || name == QLatin1String("LockScreen") || name == QLatin1String("USBModeAgent"))
+        if (expected.contains(name))
             order.append(name);
     }
-    QCOMPARE(order, QStringList({ "ScreenshotDBusService", "LauncherView", "LockScreen", "USBModeAgent" }));
+    QCOMPARE(order, expected);
     QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.tavimobile.quillet")));
 }
 

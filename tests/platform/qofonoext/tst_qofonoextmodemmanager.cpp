@@ -36,6 +36,8 @@ private slots:
     void cleanup();
     void signalsFollowModemsAndSims_data();
     void signalsFollowModemsAndSims();
+    void modemErrorsComeFromTheInterface_data();
+    void modemErrorsComeFromTheInterface();
 
 private:
     bool perform(const QString &step, bool awaitManager);
@@ -197,6 +199,61 @@ void tst_QOfonoExtModemManager::signalsFollowModemsAndSims()
     QTEST(m_manager->presentSimCount(), "presentSimCount");
     QTEST(simChanges, "simChanges");
     QTEST(readyChanges, "readyChanges");
+}
+
+void tst_QOfonoExtModemManager::modemErrorsComeFromTheInterface_data()
+{
+    QTest::addColumn<bool>("offered"); // the mock oFono offers the modem-error interface
+    QTest::addColumn<QVariant>("update"); // a later ErrorCount value
+    QTest::addColumn<int>("count"); // errorCount() once the update is through
+    QTest::addColumn<QString>("error"); // the error text of a ModemError signal
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("without the interface the count is 0") << false << QVariant() << 0 << "failure" << true;
+    QTest::newRow("a new count, and an error") << true << QVariant(7u) << 7 << "failure" << true;
+    QTest::newRow("a count beyond int is refused") << true << QVariant(4294967295u) << 3 << "failure" << true;
+    QTest::newRow("a negative count is refused") << true << QVariant(-1) << 3 << "failure" << true;
+    QTest::newRow("a count that is no number is refused") << true << QVariant("many") << 3 << "failure" << true;
+    QTest::newRow("an overlong error text is dropped") << true << QVariant(4u) << 4 << QString(2000, 'x') << false;
+}
+
+void tst_QOfonoExtModemManager::modemErrorsComeFromTheInterface()
+{
+    QFETCH(bool, offered);
+    QFETCH(QVariant, update);
+    QFETCH(QString, error);
+    const QString errors = QStringLiteral("org.velmoraos.ofono.ModemErrors");
+
+    m_ofono.reset(new DBusMock(DBusMock::SystemBus));
+    QVERIFY(m_ofono->startTemplate(QStringLiteral("ofono")));
+    if (offered) {
+        QCOMPARE(m_ofono->mockCall(QStringLiteral("/"), QStringLiteral("AddProperty"),
+                                   { errors, QStringLiteral("ErrorCount"), QVariant::fromValue(QDBusVariant(3u)) })
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+    }
+    m_manager = QOfonoExtModemManager::instance();
+    QSignalSpy reported(m_manager.data(), &QOfonoExtModemManager::modemError);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->valid(), 10000);
+    QCOMPARE(m_manager->errorCount(), offered ? 3 : 0);
+
+    if (update.isValid()) {
+        QDBusMessage set = QDBusMessage::createMethodCall(m_ofono->service(), QStringLiteral("/"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Set"));
+        set.setArguments({ errors, QStringLiteral("ErrorCount"), QVariant::fromValue(QDBusVariant(update)) });
+        QCOMPARE(m_ofono->connection().call(set).type(), QDBusMessage::ReplyMessage);
+    }
+    // Signals of one sender arrive in order: once the error is through, so is the count.
+    QVERIFY(m_ofono->emitSignal(QStringLiteral("/"), errors, QStringLiteral("ModemError"), QStringLiteral("sss"),
+                                { QStringLiteral("/ril_0"), QStringLiteral("sim"), error }));
+    QVERIFY(m_ofono->emitSignal(QStringLiteral("/"), errors, QStringLiteral("ModemError"), QStringLiteral("sss"),
+                                { QStringLiteral("/ril_0"), QStringLiteral("sim"), QStringLiteral("last") }));
+    QTRY_VERIFY(!reported.isEmpty() && reported.constLast().at(2) == QStringLiteral("last"));
+    QTEST(m_manager->errorCount(), "count");
+    QTEST(reported.count() == 2, "reported");
+    if (reported.count() == 2)
+        QCOMPARE(reported.constFirst(), (QVariantList { QStringLiteral("/ril_0"), QStringLiteral("sim"), error }));
 }
 
 QTEST_GUILESS_MAIN(tst_QOfonoExtModemManager)
