@@ -21,6 +21,7 @@
 #include "pinqueryagent.h"
 #include "qmlpath.h"
 #include "screenshotdbusservice.h"
+#include "storagedevicelistener.h"
 #include "switchermodel.h"
 #include "topmenuwindow.h"
 #include "usbmodeagent.h"
@@ -138,6 +139,7 @@ void HomeStartup::setEnvironment()
 void HomeStartup::createEarlyServices(HomeApplication *application)
 {
     new ScreenshotDBusService(application);
+    new StorageDeviceListener(application);
 }
 
 void HomeStartup::installTranslations()

@@ -92,5 +92,30 @@
         <source>Modem %1: %2 %3 (%4 errors so far)</source>
         <translation>Modem %1: %2 %3 (%4 errors so far)</translation>
     </message>
+    <!-- Window prompt program (shell/quillet-windowprompt) -->
+    <message id="quillet-windowprompt-accept">
+        <source>Accept</source>
+        <translation>Accept</translation>
+    </message>
+    <message id="quillet-windowprompt-decline">
+        <source>Decline</source>
+        <translation>Decline</translation>
+    </message>
+    <message id="quillet-windowprompt-encrypted">
+        <source>Encrypted</source>
+        <translation>Encrypted</translation>
+    </message>
+    <message id="quillet-windowprompt-mountable">
+        <source>Ready to use</source>
+        <translation>Ready to use</translation>
+    </message>
+    <message id="quillet-windowprompt-not_mountable">
+        <source>Cannot be used</source>
+        <translation>Cannot be used</translation>
+    </message>
+    <message id="quillet-windowprompt-close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
 </context>
 </TS>

@@ -289,9 +289,9 @@ void tst_HomeStartup::startsUpInOrder()
                                   QStringLiteral("Lock Screen") })
         QVERIFY2(titles.contains(title), qPrintable(titles.join(QLatin1Char(','))));
 
-    // The screenshot service comes right after the application object, the agents after the
-    // shell windows, in their order; all are the application's children.
-    const QStringList expected { "ScreenshotDBusService", "LauncherView", "LockScreen", "DiskSpaceWatcher",
+    // The screenshot service and the storage device listener come right after the application
+    // object, the agents after the shell windows, in their order; all are the application's children.
+    const QStringList expected { "ScreenshotDBusService", "StorageDeviceListener", "LauncherView", "LockScreen", "DiskSpaceWatcher",
                                  "OfonoErrorNotification", "USBModeAgent" };
     QStringList order;
     for (QObject *child : m_application->children()) {
