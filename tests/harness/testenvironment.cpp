@@ -33,6 +33,11 @@ QString harnessDirectory()
     return qEnvironmentVariable("QUILLET_HARNESS_DIR");
 }
 
+QString sessionServiceDirectory()
+{
+    return qEnvironmentVariable("QUILLET_TEST_SERVICEDIR");
+}
+
 QStringList asNobody(const QStringList &command)
 {
     return QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),

@@ -12,6 +12,9 @@ QString scratchDirectory();
 QString makeScratchDirectory(const QString &name);
 QString sourceDirectory();
 QString harnessDirectory();
+// The session bus's activation directory: a service file added there (then ReloadConfig) lets
+// the bus start that service on its first call.
+QString sessionServiceDirectory();
 
 // The command line that runs `command` as the unprivileged user nobody.
 QStringList asNobody(const QStringList &command);

@@ -1,0 +1,219 @@
+// The window prompt manager: pending terms against the real configuration service, and its
+// D-Bus methods called by other processes (root, a member of the privileged group, nobody).
+#include "messagecapture.h"
+#include "mgconfitem.h"
+#include "testenvironment.h"
+#include "windowpromptmanager.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QString PendingKey = QStringLiteral("/desktop/quillet-korvo-home/windowprompt/pending");
+
+QVariantMap terms(const QString &name, const QString &title = QString())
+{
+    QVariantMap config { { QStringLiteral("title"), title.isEmpty() ? name.toUpper() : title } };
+    if (!name.isEmpty())
+        config.insert(QStringLiteral("name"), name);
+    return config;
+}
+
+QStringList names(const QVariantList &pending)
+{
+    QStringList result;
+    for (const QVariant &entry : pending)
+        result.append(entry.toMap().value(QStringLiteral("name")).toString());
+    return result;
+}
+
+QString dconfRead(const QString &key)
+{
+    QByteArray output;
+    if (TestEnvironment::run({ QStringLiteral("dconf"), QStringLiteral("read"), key }, &output) != 0)
+        return QStringLiteral("<dconf failed>");
+    return QString::fromUtf8(output).trimmed();
+}
+
+} // namespace
+
+class tst_WindowPromptManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void pendingTerms_data();
+    void pendingTerms();
+    void callers_data();
+    void callers();
+
+private:
+    std::unique_ptr<WindowPromptManager> m_manager;
+};
+
+void tst_WindowPromptManager::initTestCase()
+{
+    QVERIFY2(getuid() == 0, "the privilege check passes root callers and is tested with setpriv");
+    m_manager.reset(new WindowPromptManager);
+}
+
+void tst_WindowPromptManager::init()
+{
+    MGConfItem pending(PendingKey);
+    pending.unset();
+    pending.sync();
+    m_manager->setPrivilegeCheck(Quillet::PrivilegeCheck());
+}
+
+void tst_WindowPromptManager::pendingTerms_data()
+{
+    // Each step registers ("+name") or unregisters ("-name") terms; "+" and "-" alone carry no
+    // name. `results` holds one letter per step: t(rue) or f(alse).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<QStringList>("pending");
+    QTest::addColumn<QString>("warning");  // the last step's warning, empty for none
+    QTest::addColumn<QString>("stored");   // the start of `dconf read`, empty for an unset key
+
+    QTest::newRow("register") << QStringList { "+a" } << "t" << QStringList { "a" } << ""
+                              << "[{'name': <'a'>, 'title': <'A'>}]";
+    QTest::newRow("register two, in order") << QStringList { "+b", "+a" } << "tt" << QStringList { "b", "a" } << ""
+                                            << "[{'name': <'b'>";
+    QTest::newRow("register twice keeps one") << QStringList { "+a", "+a" } << "tt" << QStringList { "a" }
+                                              << "Terms are already registered \"a\"" << "[{'name': <'a'>";
+    QTest::newRow("register without name") << QStringList { "+" } << "f" << QStringList {}
+                                           << "Cannot register terms, no term ID in config" << "";
+    QTest::newRow("unregister one of two") << QStringList { "+a", "+b", "-a" } << "ttt" << QStringList { "b" } << ""
+                                           << "[{'name': <'b'>";
+    QTest::newRow("unregister the last unsets") << QStringList { "+a", "-a" } << "tt" << QStringList {} << "" << "";
+    QTest::newRow("unregister unknown") << QStringList { "+a", "-c" } << "tf" << QStringList { "a" }
+                                        << "\"c\" not found in registered terms" << "[{'name': <'a'>";
+    QTest::newRow("unregister without name") << QStringList { "+a", "-" } << "tf" << QStringList { "a" }
+                                             << "Cannot unregister terms, no term ID in config" << "[{'name': <'a'>";
+}
+
+void tst_WindowPromptManager::pendingTerms()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, results);
+    QFETCH(QStringList, pending);
+    QFETCH(QString, warning);
+    QFETCH(QString, stored);
+
+    MessageCapture messages;
+    for (int i = 0; i < steps.size(); ++i) {
+        if (i == steps.size() - 1)
+            messages.clear();
+        const QVariantMap config = terms(steps.at(i).mid(1));
+        const bool result = steps.at(i).startsWith(QLatin1Char('+')) ? m_manager->registerTerms(config)
+                                                                     : m_manager->unregisterTerms(config);
+        QCOMPARE(result, results.at(i) == QLatin1Char('t'));
+    }
+
+    QCOMPARE(names(m_manager->registeredTerms()), pending);
+    if (warning.isEmpty())
+        QVERIFY2(messages.warnings().isEmpty(), qPrintable(messages.warnings().join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(messages.contains(warning), qPrintable(messages.warnings().join(QLatin1Char('\n'))));
+
+    // Another client of the configuration service sees a list of maps, or no value at all.
+    const QString read = dconfRead(PendingKey);
+    if (stored.isEmpty())
+        QCOMPARE(read, QString());
+    else
+        QVERIFY2(read.startsWith(stored), qPrintable(read));
+}
+
+void tst_WindowPromptManager::callers_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QString>("privilegedGroup"); // the group the check accepts
+    QTest::addColumn<QString>("warning");         // empty: the call passes
+    QTest::addColumn<QStringList>("shown");       // names of the terms or labels of the devices shown
+
+    const QString terms = QStringLiteral("showTermsPrompt");
+    const QString pending = QStringLiteral("showPendingPrompts");
+    const QString storage = QStringLiteral("showStorageDevicePrompt");
+    const QStringList termsArgument { "{'name': <'eula'>, 'text': <'<b>read</b>'>}" };
+    const QStringList deviceArgument { "{'label': <'card'>, 'size': <uint64 8>}" };
+    const QString ignored = QStringLiteral("Ignoring message from unprivileged source");
+    const QString ignoredDevice = QStringLiteral("Ignoring message from unprivileged source to shown device added prompt.");
+    // Group "privileged" does not exist here, so it matches nobody; "nogroup" is nobody's group.
+    const QString none = QStringLiteral("privileged");
+    const QString nogroup = QStringLiteral("nogroup");
+
+    QTest::newRow("terms, root") << terms << termsArgument << false << none << "" << QStringList { "eula" };
+    QTest::newRow("terms, privileged group") << terms << termsArgument << true << nogroup << "" << QStringList { "eula" };
+    QTest::newRow("terms, nobody") << terms << termsArgument << true << none << ignored << QStringList {};
+    QTest::newRow("pending, root") << pending << QStringList {} << false << none << "" << QStringList { "first", "second" };
+    QTest::newRow("pending, privileged group") << pending << QStringList {} << true << nogroup << ""
+                                               << QStringList { "first", "second" };
+    QTest::newRow("pending, nobody") << pending << QStringList {} << true << none << ignored << QStringList {};
+    QTest::newRow("storage, root") << storage << deviceArgument << false << none << "" << QStringList { "card" };
+    QTest::newRow("storage, privileged group") << storage << deviceArgument << true << nogroup << ""
+                                               << QStringList { "card" };
+    QTest::newRow("storage, nobody") << storage << deviceArgument << true << none << ignoredDevice << QStringList {};
+}
+
+void tst_WindowPromptManager::callers()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, asNobody);
+    QFETCH(QString, privilegedGroup);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, shown);
+
+    Quillet::PrivilegeCheck check;
+    check.groupName = privilegedGroup;
+    m_manager->setPrivilegeCheck(check);
+    QVERIFY(m_manager->registerTerms(terms(QStringLiteral("first"))));
+    QVERIFY(m_manager->registerTerms(terms(QStringLiteral("second"))));
+
+    QSignalSpy termsShown(m_manager.get(), &WindowPromptManager::showTermsPromptUi);
+    QSignalSpy devicesShown(m_manager.get(), &WindowPromptManager::storageDeviceUi);
+    MessageCapture messages;
+
+    const QStringList call = QStringList { "gdbus", "call", "--session", "--dest", "com.korvo.windowprompt",
+                                           "--object-path", "/com/korvo/windowprompt",
+                                           "--method", "com.korvo.windowprompt." + method }
+        + arguments;
+    QByteArray output;
+    const int exitCode = TestEnvironment::run(asNobody ? TestEnvironment::asNobody(call) : call, &output);
+
+    if (warning.isEmpty()) {
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(QString::fromUtf8(output).trimmed(), QStringLiteral("()"));
+        QVERIFY2(messages.warnings().isEmpty(), qPrintable(messages.warnings().join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(exitCode != 0);
+        QVERIFY2(output.contains("org.freedesktop.DBus.Error.AccessDenied"), output.constData());
+        QVERIFY2(QRegularExpression("PID [1-9][0-9]* is not in privileged group").match(QString::fromUtf8(output)).hasMatch(),
+                 output.constData());
+        QVERIFY2(messages.warnings().contains(warning), qPrintable(messages.warnings().join(QLatin1Char('\n'))));
+    }
+
+    QStringList seen;
+    for (const QList<QVariant> &arguments : qAsConst(termsShown))
+        seen.append(arguments.first().toMap().value(QStringLiteral("name")).toString());
+    for (const QList<QVariant> &arguments : qAsConst(devicesShown))
+        seen.append(arguments.first().toMap().value(QStringLiteral("label")).toString());
+    QCOMPARE(seen, shown);
+
+    // What a caller sends reaches QML unchanged.
+    if (method == QLatin1String("showTermsPrompt") && !termsShown.isEmpty())
+        QCOMPARE(termsShown.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("<b>read</b>"));
+    if (!devicesShown.isEmpty())
+        QCOMPARE(devicesShown.first().first().toMap().value(QStringLiteral("size")), QVariant(qulonglong(8)));
+}
+
+QTEST_GUILESS_MAIN(tst_WindowPromptManager)
+
+#include "tst_windowpromptmanager.moc"
