@@ -51,6 +51,8 @@ private slots:
     void pendingTerms();
     void callers_data();
     void callers();
+    void malformedCallsShowNothing_data();
+    void malformedCallsShowNothing();
 
 private:
     std::unique_ptr<WindowPromptManager> m_manager;
@@ -212,6 +214,38 @@ void tst_WindowPromptManager::callers()
         QCOMPARE(termsShown.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("<b>read</b>"));
     if (!devicesShown.isEmpty())
         QCOMPARE(devicesShown.first().first().toMap().value(QStringLiteral("size")), QVariant(qulonglong(8)));
+}
+
+void tst_WindowPromptManager::malformedCallsShowNothing_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("arguments");
+
+    // dbus-send, unlike gdbus, sends what it is given without asking for the interface first.
+    QTest::newRow("terms as a string") << "showTermsPrompt" << QStringList { "string:eula" };
+    QTest::newRow("terms as a list") << "showTermsPrompt" << QStringList { "array:string:name,eula" };
+    QTest::newRow("device with plain string values") << "showStorageDevicePrompt" << QStringList { "dict:string:string:label,card" };
+    QTest::newRow("device missing") << "showStorageDevicePrompt" << QStringList {};
+    QTest::newRow("pending with an argument") << "showPendingPrompts" << QStringList { "string:x" };
+}
+
+void tst_WindowPromptManager::malformedCallsShowNothing()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, arguments);
+
+    QVERIFY(m_manager->registerTerms(terms(QStringLiteral("first"))));
+    QSignalSpy termsShown(m_manager.get(), &WindowPromptManager::showTermsPromptUi);
+    QSignalSpy devicesShown(m_manager.get(), &WindowPromptManager::storageDeviceUi);
+
+    QByteArray output;
+    const int exitCode = TestEnvironment::run(QStringList { "dbus-send", "--session", "--print-reply",
+                                                            "--dest=com.korvo.windowprompt", "/com/korvo/windowprompt",
+                                                            "com.korvo.windowprompt." + method }
+                                                  + arguments, &output);
+    QVERIFY2(exitCode != 0, output.constData());
+    QVERIFY2(output.contains("org.freedesktop.DBus.Error."), output.constData());
+    QCOMPARE(termsShown.count() + devicesShown.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WindowPromptManager)
