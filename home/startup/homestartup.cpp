@@ -24,6 +24,7 @@
 #include "switchermodel.h"
 #include "topmenuwindow.h"
 #include "usbmodeagent.h"
+#include "voicecallagent.h"
 #include "windowcache.h"
 
 #include <QAbstractListModel>
@@ -157,6 +158,7 @@ void HomeStartup::registerTypesBeforeOperator()
     qmlRegisterType<MruSortedModel>(HomeUri, 0, 1, "MruSortedModel");
     qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
     qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");
+    qmlRegisterType<VoicecallAgent>(HomeUri, 0, 1, "VoicecallAgent");
     registerSingleton<KorvoSystemInfo>("KorvoSystemInfo");
     registerSingleton<CoverControl>("CoverControl");
 }

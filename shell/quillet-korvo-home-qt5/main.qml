@@ -66,6 +66,20 @@ Rectangle {
         }
     }
 
+    // A dial request from a Bluetooth hands-free device; this shell has no dialler, so it shows
+    // the number until the next one.
+    VoicecallAgent {
+        onDialNumber: dialRequest.text = "Dial request: " + number
+    }
+    Text {
+        id: dialRequest
+        objectName: "dialRequest"
+        anchors { bottom: parent.bottom; left: parent.left; margins: 24 }
+        textFormat: Text.PlainText
+        color: "#c0c8d0"
+        font.pixelSize: 22
+    }
+
     PinQueryView {
         anchors.fill: parent
     }

@@ -317,6 +317,8 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
                                        "  property var switcher: SwitcherModel { excludedItems: []; partnerspaces: null } }" << "";
     QTest::newRow("WindowCache") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\n"
                                     "WindowCache { applicationId: 'viewer'; orientation: Qt.LandscapeOrientation }" << "";
+    QTest::newRow("VoicecallAgent") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
+                                       "QtObject { property var agent: VoicecallAgent { onDialNumber: {} } }" << "";
     QTest::newRow("KorvoSystemInfo singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
                                                   "QtObject { property string name: KorvoSystemInfo.desktopNameForPid(-1) }" << "";
     QTest::newRow("CoverControl singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
