@@ -12,9 +12,11 @@
 #include "korvonotificationlistmodel.h"
 #include "korvosysteminfo.h"
 #include "launcherview.h"
+#include "locationstatus.h"
 #include "lockscreen.h"
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
+#include "networktrafficmonitor.h"
 #include "notificationgroup.h"
 #include "ofonoerrornotification.h"
 #include "persistentswitchermodel.h"
@@ -22,6 +24,7 @@
 #include "qmlpath.h"
 #include "screenshotdbusservice.h"
 #include "switchermodel.h"
+#include "timedstatus.h"
 #include "topmenuwindow.h"
 #include "usbmodeagent.h"
 #include "voicecallagent.h"
@@ -156,8 +159,10 @@ void HomeStartup::registerTypesBeforeOperator()
     qmlRegisterType<KorvoNotificationGroupModel>(HomeUri, 0, 1, "KorvoNotificationGroupModel");
     qmlRegisterType<KorvoNotificationListModel>(HomeUri, 0, 1, "KorvoNotificationListModel");
     qmlRegisterType<MruSortedModel>(HomeUri, 0, 1, "MruSortedModel");
+    qmlRegisterType<LocationStatus>(HomeUri, 0, 1, "LocationStatus");
     qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
     qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");
+    qmlRegisterType<NetworkTrafficMonitor>(HomeUri, 0, 1, "NetworkTrafficMonitor");
     qmlRegisterType<VoicecallAgent>(HomeUri, 0, 1, "VoicecallAgent");
     registerSingleton<KorvoSystemInfo>("KorvoSystemInfo");
     registerSingleton<CoverControl>("CoverControl");
@@ -176,6 +181,7 @@ void HomeStartup::registerTypesAfterOperator()
     registerSingleton<PinQueryAgent>("PinQueryAgent");
     registerCompositeSingleton(QStringLiteral("main/Desktop.qml"), "Desktop");
     registerCompositeSingleton(QStringLiteral("main/ConnectionManager.qml"), "ConnectionManager");
+    qmlRegisterType<TimedStatus>(HomeUri, 0, 1, "TimedStatus");
 }
 
 void HomeStartup::setCompositorPath(HomeApplication *application)

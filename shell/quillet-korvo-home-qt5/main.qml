@@ -2,6 +2,7 @@ import QtQuick 2.6
 import com.korvo.quillet 0.1
 import "notifications"
 import "sim"
+import "statusarea"
 
 // The home window: a clock, the operator name and room for notifications and the switcher.
 Rectangle {
@@ -16,6 +17,11 @@ Rectangle {
         running: true
         repeat: true
         onTriggered: home.now = new Date()
+    }
+
+    StatusIndicators {
+        objectName: "statusIndicators"
+        anchors { top: parent.top; right: parent.right; margins: 24 }
     }
 
     Column {
