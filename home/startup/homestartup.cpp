@@ -17,6 +17,7 @@
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
 #include "networktrafficmonitor.h"
+#include "nfcagent.h"
 #include "notificationgroup.h"
 #include "ofonoerrornotification.h"
 #include "persistentswitchermodel.h"
@@ -258,6 +259,7 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new LockScreen(application);
     new DiskSpaceWatcher(application);
     new OfonoErrorNotification(application);
+    new NfcAgent(application);
     new USBModeAgent(application);
 }
 

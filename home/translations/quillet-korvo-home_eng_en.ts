@@ -92,5 +92,10 @@
         <source>Modem %1: %2 %3 (%4 errors so far)</source>
         <translation>Modem %1: %2 %3 (%4 errors so far)</translation>
     </message>
+    <!-- NFC agent -->
+    <message id="quillet-korvo-home-nfc_device_locked">
+        <source>Unlock the device to see the NFC tag</source>
+        <translation>Unlock the device to see the NFC tag</translation>
+    </message>
 </context>
 </TS>
