@@ -20,6 +20,7 @@
 #include "nfcagent.h"
 #include "notificationgroup.h"
 #include "ofonoerrornotification.h"
+#include "openfileagent.h"
 #include "persistentswitchermodel.h"
 #include "pinqueryagent.h"
 #include "qmlpath.h"
@@ -261,6 +262,7 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new OfonoErrorNotification(application);
     new NfcAgent(application);
     new USBModeAgent(application);
+    new OpenFileAgent(application);
 }
 
 void HomeStartup::openCompositorSocket()

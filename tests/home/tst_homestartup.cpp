@@ -294,7 +294,7 @@ void tst_HomeStartup::startsUpInOrder()
     // The screenshot service comes right after the application object, the agents after the
     // shell windows, in their order; all are the application's children.
     const QStringList expected { "ScreenshotDBusService", "LauncherView", "LockScreen", "DiskSpaceWatcher",
-                                 "OfonoErrorNotification", "NfcAgent", "USBModeAgent" };
+                                 "OfonoErrorNotification", "NfcAgent", "USBModeAgent", "OpenFileAgent" };
     QStringList order;
     for (QObject *child : m_application->children()) {
         const QString name = QString::fromLatin1(child->metaObject()->className());
