@@ -360,13 +360,13 @@ void tst_HomeStartup::homeScreenShowsStatusIndicators()
     for (const char *name : { "locationIndicator", "trafficIndicator", "alarmIndicator" })
         QVERIFY2(indicators->findChild<QObject *>(QLatin1String(name)), name);
     QObject *alarm = indicators->findChild<QObject *>(QStringLiteral("alarmIndicator"));
-    QCOMPARE(alarm->property("visible").toBool(), false);
+    QCOMPARE(alarm->property("active").toBool(), false);
 
     DBusMock timed(DBusMock::SystemBus);
     QVERIFY(timed.start(QStringLiteral("com.nokia.time"), QStringLiteral("/com/nokia/time"), QStringLiteral("com.nokia.time")));
     QVERIFY(timed.emitSignal(QStringLiteral("/com/nokia/time"), QStringLiteral("com.nokia.time"),
                              QStringLiteral("alarm_present_changed"), QStringLiteral("b"), { true }));
-    QTRY_COMPARE(alarm->property("visible").toBool(), true);
+    QTRY_COMPARE(alarm->property("active").toBool(), true);
 }
 
 int main(int argc, char **argv)

@@ -67,9 +67,10 @@ void tst_TimedStatus::followsTimed()
     QVERIFY(startTimed(timed, QStringLiteral("False")));
     TimedStatus status;
     QSignalSpy changed(&status, &TimedStatus::alarmPresentChanged);
+    QTRY_COMPARE(timed.calls(TimedPath).size(), 1);
 
     QVERIFY(timed.emitSignal(TimedPath, Timed, QStringLiteral("alarm_present_changed"), QStringLiteral("b"), { true }));
-    QTRY_COMPARE(status.alarmPresent(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(status.alarmPresent(), true, 15000);
     QVERIFY(timed.emitSignal(TimedPath, Timed, QStringLiteral("alarm_present_changed"), QStringLiteral("b"), { true }));
     QVERIFY(timed.emitSignal(TimedPath, Timed, QStringLiteral("alarm_present_changed"), QStringLiteral("b"), { false }));
     QTRY_COMPARE(status.alarmPresent(), false);

@@ -1,8 +1,8 @@
 import QtQuick 2.6
 import com.korvo.quillet 0.1
 
-// The top bar's indicators: positioning, data traffic and a set alarm. Each shows only while it
-// has something to say.
+// The top bar's indicators: positioning, data traffic and a set alarm, bright while active and
+// dimmed otherwise.
 Row {
     id: indicators
     spacing: 16
@@ -13,23 +13,24 @@ Row {
 
     Text {
         objectName: "locationIndicator"
-        visible: location.enabled
-        text: location.state === LocationStatus.Fix ? "GPS"
-            : location.state === LocationStatus.PartialFix ? "GPS~" : "GPS?"
-        color: location.connected ? "white" : "#8090a0"
+        property bool active: location.enabled
+        text: location.state === LocationStatus.PartialFix ? "GPS~"
+            : location.state === LocationStatus.Acquiring ? "GPS?" : "GPS"
+        color: location.connected ? "white" : active ? "#c0c8d0" : "#506070"
         font.pixelSize: 20
     }
     Text {
         objectName: "trafficIndicator"
+        property bool active: traffic.downloading || traffic.uploading
         text: (traffic.downloading ? "\u2193" : "\u00b7") + (traffic.uploading ? "\u2191" : "\u00b7")
-        color: traffic.downloading || traffic.uploading ? "white" : "#8090a0"
+        color: active ? "white" : "#506070"
         font.pixelSize: 20
     }
     Text {
         objectName: "alarmIndicator"
-        visible: timed.alarmPresent
+        property bool active: timed.alarmPresent
         text: "Alarm"
-        color: "white"
+        color: active ? "white" : "#506070"
         font.pixelSize: 20
     }
 }
