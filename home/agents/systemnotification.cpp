@@ -5,7 +5,7 @@
 uint SystemNotification::publish(uint replacesId) const
 {
     NotificationManager *manager = NotificationManager::instance(true);
-    return manager->Notify(manager->systemApplicationName(), replacesId, QString(), summary, body, actions, hints, -1);
+    return manager->Notify(manager->systemApplicationName(), replacesId, QString(), summary, body, actions, hints, expireTimeout);
 }
 
 void SystemNotification::close(uint id)

@@ -6,8 +6,9 @@
 #include <QVariantHash>
 
 // A notification that the home process publishes itself, through the NotificationManager: the
-// system application name, an empty application icon and expiry -1. Each agent fills in what
-// its notification says; the texts are usually translated already (qtTrId).
+// system application name and an empty application icon. Each agent fills in what
+// its notification says; the texts are usually translated already (qtTrId). Expiry is -1 (the
+// server's default) unless the agent sets another.
 //
 //   SystemNotification notification;
 //   notification.hints = { { QuilletNotification::HINT_CATEGORY, "device.error" },
@@ -19,6 +20,7 @@ struct SystemNotification
     QString body;
     QStringList actions; // pairs of action name and label
     QVariantHash hints;
+    int expireTimeout = -1;
 
     // Publishes it, or updates the notification `replacesId`; returns its id.
     uint publish(uint replacesId = 0) const;

@@ -12,19 +12,25 @@
 #include "korvonotificationlistmodel.h"
 #include "korvosysteminfo.h"
 #include "launcherview.h"
+#include "locationstatus.h"
 #include "lockscreen.h"
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
+#include "networktrafficmonitor.h"
+#include "nfcagent.h"
 #include "notificationgroup.h"
 #include "ofonoerrornotification.h"
+#include "openfileagent.h"
 #include "persistentswitchermodel.h"
 #include "pinqueryagent.h"
 #include "qmlpath.h"
 #include "screenshotdbusservice.h"
 #include "storagedevicelistener.h"
 #include "switchermodel.h"
+#include "timedstatus.h"
 #include "topmenuwindow.h"
 #include "usbmodeagent.h"
+#include "voicecallagent.h"
 #include "windowcache.h"
 
 #include <QAbstractListModel>
@@ -157,8 +163,11 @@ void HomeStartup::registerTypesBeforeOperator()
     qmlRegisterType<KorvoNotificationGroupModel>(HomeUri, 0, 1, "KorvoNotificationGroupModel");
     qmlRegisterType<KorvoNotificationListModel>(HomeUri, 0, 1, "KorvoNotificationListModel");
     qmlRegisterType<MruSortedModel>(HomeUri, 0, 1, "MruSortedModel");
+    qmlRegisterType<LocationStatus>(HomeUri, 0, 1, "LocationStatus");
     qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
     qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");
+    qmlRegisterType<NetworkTrafficMonitor>(HomeUri, 0, 1, "NetworkTrafficMonitor");
+    qmlRegisterType<VoicecallAgent>(HomeUri, 0, 1, "VoicecallAgent");
     registerSingleton<KorvoSystemInfo>("KorvoSystemInfo");
     registerSingleton<CoverControl>("CoverControl");
 }
@@ -176,6 +185,7 @@ void HomeStartup::registerTypesAfterOperator()
     registerSingleton<PinQueryAgent>("PinQueryAgent");
     registerCompositeSingleton(QStringLiteral("main/Desktop.qml"), "Desktop");
     registerCompositeSingleton(QStringLiteral("main/ConnectionManager.qml"), "ConnectionManager");
+    qmlRegisterType<TimedStatus>(HomeUri, 0, 1, "TimedStatus");
 }
 
 void HomeStartup::setCompositorPath(HomeApplication *application)
@@ -252,7 +262,9 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new LockScreen(application);
     new DiskSpaceWatcher(application);
     new OfonoErrorNotification(application);
+    new NfcAgent(application);
     new USBModeAgent(application);
+    new OpenFileAgent(application);
 }
 
 void HomeStartup::openCompositorSocket()

@@ -117,5 +117,27 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <!-- NFC agent -->
+    <message id="quillet-korvo-home-nfc_device_locked">
+        <source>Unlock the device to see the NFC tag</source>
+        <translation>Unlock the device to see the NFC tag</translation>
+    </message>
+    <!-- Open-file agent -->
+    <message id="quillet-korvo-home-la-file_not_found">
+        <source>File not found</source>
+        <translation>File not found</translation>
+    </message>
+    <message id="quillet-korvo-home-la-file_is_empty">
+        <source>The file is empty</source>
+        <translation>The file is empty</translation>
+    </message>
+    <message id="quillet-korvo-home-la-file_type_not_supported">
+        <source>No application opens files of type %1</source>
+        <translation>No application opens files of type %1</translation>
+    </message>
+    <message id="quillet-korvo-home-la-url_scheme_not_supported">
+        <source>No application opens this kind of link</source>
+        <translation>No application opens this kind of link</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@ import QtQuick 2.6
 import com.korvo.quillet 0.1
 import "notifications"
 import "sim"
+import "statusarea"
 
 // The home window: a clock, the operator name and room for notifications and the switcher.
 Rectangle {
@@ -16,6 +17,11 @@ Rectangle {
         running: true
         repeat: true
         onTriggered: home.now = new Date()
+    }
+
+    StatusIndicators {
+        objectName: "statusIndicators"
+        anchors { top: parent.top; right: parent.right; margins: 24 }
     }
 
     Column {
@@ -64,6 +70,20 @@ Rectangle {
                 width: content.width
             }
         }
+    }
+
+    // A dial request from a Bluetooth hands-free device; this shell has no dialler, so it shows
+    // the number until the next one.
+    VoicecallAgent {
+        onDialNumber: dialRequest.text = "Dial request: " + number
+    }
+    Text {
+        id: dialRequest
+        objectName: "dialRequest"
+        anchors { bottom: parent.bottom; left: parent.left; margins: 24 }
+        textFormat: Text.PlainText
+        color: "#c0c8d0"
+        font.pixelSize: 22
     }
 
     PinQueryView {

@@ -69,7 +69,10 @@ bool DBusMock::launch(const QStringList &arguments, const QString &service)
     while (timer.elapsed() < 20000) {
         if (m_process.state() != QProcess::Running)
             return false;
-        if (connection().interface()->isServiceRegistered(service))
+        // The name must be this process's: a stand-in of the same name that has just stopped may
+        // still own it for a moment.
+        const QDBusReply<uint> owner = connection().interface()->servicePid(service);
+        if (owner.isValid() && qint64(owner.value()) == m_process.processId())
             return true;
         QThread::msleep(50);
     }

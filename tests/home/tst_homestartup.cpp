@@ -1,3 +1,4 @@
+#include "dbusmock.h"
 #include "homeapplication.h"
 #include "homestartup.h"
 #include "homewindow.h"
@@ -75,6 +76,7 @@ private slots:
     void startsUpInOrder();
     void qmlSeesTheRegisteredTypes_data();
     void qmlSeesTheRegisteredTypes();
+    void homeScreenShowsStatusIndicators();
 
 private:
     HomeApplication *m_application;
@@ -291,8 +293,9 @@ void tst_HomeStartup::startsUpInOrder()
 
     // The screenshot service and the storage device listener come right after the application
     // object, the agents after the shell windows, in their order; all are the application's children.
-    const QStringList expected { "ScreenshotDBusService", "StorageDeviceListener", "LauncherView", "LockScreen", "DiskSpaceWatcher",
-                                 "OfonoErrorNotification", "USBModeAgent" };
+    const QStringList expected { "ScreenshotDBusService", "StorageDeviceListener", "LauncherView", "LockScreen",
+                                 "DiskSpaceWatcher", "OfonoErrorNotification", "NfcAgent", "USBModeAgent",
+                                 "OpenFileAgent" };
     QStringList order;
     for (QObject *child : m_application->children()) {
         const QString name = QString::fromLatin1(child->metaObject()->className());
@@ -317,6 +320,13 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
                                        "  property var switcher: SwitcherModel { excludedItems: []; partnerspaces: null } }" << "";
     QTest::newRow("WindowCache") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\n"
                                     "WindowCache { applicationId: 'viewer'; orientation: Qt.LandscapeOrientation }" << "";
+    QTest::newRow("VoicecallAgent") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
+                                       "QtObject { property var agent: VoicecallAgent { onDialNumber: {} } }" << "";
+    QTest::newRow("status monitors") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
+                                        "QtObject { property var l: LocationStatus {}\n"
+                                        "  property var n: NetworkTrafficMonitor { interval: 1 }\n"
+                                        "  property var t: TimedStatus {}\n"
+                                        "  property bool fix: l.state === LocationStatus.Fix }" << "";
     QTest::newRow("KorvoSystemInfo singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
                                                   "QtObject { property string name: KorvoSystemInfo.desktopNameForPid(-1) }" << "";
     QTest::newRow("CoverControl singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
@@ -339,6 +349,25 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes()
         QVERIFY(!object);
         QVERIFY2(component.errorString().contains(error), qPrintable(component.errorString()));
     }
+}
+
+// The home screen's top bar shows what the time daemon says, once it says something.
+void tst_HomeStartup::homeScreenShowsStatusIndicators()
+{
+    QObject *home = m_application->mainWindowInstance()->rootObject();
+    QVERIFY(home);
+    QObject *indicators = home->findChild<QObject *>(QStringLiteral("statusIndicators"));
+    QVERIFY(indicators);
+    for (const char *name : { "locationIndicator", "trafficIndicator", "alarmIndicator" })
+        QVERIFY2(indicators->findChild<QObject *>(QLatin1String(name)), name);
+    QObject *alarm = indicators->findChild<QObject *>(QStringLiteral("alarmIndicator"));
+    QCOMPARE(alarm->property("active").toBool(), false);
+
+    DBusMock timed(DBusMock::SystemBus);
+    QVERIFY(timed.start(QStringLiteral("com.nokia.time"), QStringLiteral("/com/nokia/time"), QStringLiteral("com.nokia.time")));
+    QVERIFY(timed.emitSignal(QStringLiteral("/com/nokia/time"), QStringLiteral("com.nokia.time"),
+                             QStringLiteral("alarm_present_changed"), QStringLiteral("b"), { true }));
+    QTRY_COMPARE(alarm->property("active").toBool(), true);
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,223 @@
+#include "dbusmock.h"
+#include "messagecapture.h"
+#include "testenvironment.h"
+#include "voicecallagent.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Root = QStringLiteral("/");
+const QString AgentPath = QStringLiteral("/com/korvo/Voicecall");
+
+QString bluezTemplate()
+{
+    return qEnvironmentVariable("QUILLET_HARNESS_DIR") + QStringLiteral("/bluez_voicecall.py");
+}
+
+} // namespace
+
+class tst_VoicecallAgent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registersWhenBluezAppearsAndAgain();
+    void dialFromBluez_data();
+    void dialFromBluez();
+    void callsFromOtherSendersAreRefused_data();
+    void callsFromOtherSendersAreRefused();
+    void releaseIsQuiet();
+    void refusedRegistrationIsLogged();
+    void isDialableNumber_data();
+    void isDialableNumber();
+
+private:
+    bool startBluez(bool refuseRegistration = false);
+    void startAgent();
+    int registrations();
+    QString bluezCallsAgent(const QString &method, const QString &number = QString());
+
+    std::unique_ptr<DBusMock> m_bluez;
+    std::unique_ptr<VoicecallAgent> m_agent;
+};
+
+bool tst_VoicecallAgent::startBluez(bool refuseRegistration)
+{
+    m_bluez.reset(); // the old one leaves the bus before the new one comes
+    m_bluez.reset(new DBusMock(DBusMock::SystemBus));
+    return m_bluez->startTemplate(bluezTemplate(), refuseRegistration ? QStringLiteral("{\"refuse\": true}") : QString());
+}
+
+void tst_VoicecallAgent::startAgent()
+{
+    m_agent.reset(); // the old one gives up the object path first
+    m_agent.reset(new VoicecallAgent);
+}
+
+int tst_VoicecallAgent::registrations()
+{
+    int count = 0;
+    const auto calls = m_bluez->calls(Root);
+    for (const auto &call : calls) {
+        if (call.first == QLatin1String("RegisterAgent")
+            && call.second.value(0).value<QDBusObjectPath>().path() == AgentPath)
+            ++count;
+    }
+    return count;
+}
+
+QString tst_VoicecallAgent::bluezCallsAgent(const QString &method, const QString &number)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), Root,
+                                                       QStringLiteral("org.bluez.Test"), QStringLiteral("CallAgent"));
+    call.setArguments({ QDBusConnection::systemBus().baseService(), method, number });
+    // Asynchronous, so this process can answer the stand-in's call to the agent meanwhile.
+    QDBusPendingCallWatcher watcher(QDBusConnection::systemBus().asyncCall(call));
+    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!watcher.isFinished() && !finished.wait(10000))
+        return QStringLiteral("timeout");
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("stand-in failed: ") + reply.errorMessage();
+    return reply.arguments().value(0).toString();
+}
+
+void tst_VoicecallAgent::registersWhenBluezAppearsAndAgain()
+{
+    m_bluez.reset();
+    startAgent();
+
+    // BlueZ comes after the agent, then restarts.
+    QVERIFY(startBluez());
+    QTRY_COMPARE(registrations(), 1);
+    QVERIFY(startBluez());
+    QTRY_COMPARE(registrations(), 1);
+
+    // BlueZ already there when the agent starts.
+    m_agent.reset();
+    QVERIFY(startBluez());
+    startAgent();
+    QTRY_COMPARE(registrations(), 1);
+}
+
+void tst_VoicecallAgent::dialFromBluez_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("national") << "0401234567" << "";
+    QTest::newRow("international") << "+358401234567" << "";
+    QTest::newRow("service code") << "*#06#" << "";
+    QTest::newRow("pause and wait") << "0401234567p123w4" << "";
+    QTest::newRow("longest") << QString(VoicecallAgent::MaximumNumberLength, QLatin1Char('1')) << "";
+    QTest::newRow("shell") << "1; rm -rf" << "org.freedesktop.DBus.Error.InvalidArgs";
+    QTest::newRow("empty") << "" << "org.freedesktop.DBus.Error.InvalidArgs";
+    QTest::newRow("too long") << QString(VoicecallAgent::MaximumNumberLength + 1, QLatin1Char('1'))
+                              << "org.freedesktop.DBus.Error.InvalidArgs";
+    QTest::newRow("letters") << "0800FLOWERS" << "org.freedesktop.DBus.Error.InvalidArgs";
+    QTest::newRow("newline") << "112\n" << "org.freedesktop.DBus.Error.InvalidArgs";
+}
+
+void tst_VoicecallAgent::dialFromBluez()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, error);
+
+    QVERIFY(startBluez());
+    startAgent();
+    QSignalSpy dialled(m_agent.get(), &VoicecallAgent::dialNumber);
+
+    QCOMPARE(bluezCallsAgent(QStringLiteral("Dial"), number), error);
+    if (error.isEmpty()) {
+        QCOMPARE(dialled.count(), 1);
+        QCOMPARE(dialled.first().first().toString(), number);
+    } else {
+        QCOMPARE(dialled.count(), 0);
+    }
+}
+
+void tst_VoicecallAgent::callsFromOtherSendersAreRefused_data()
+{
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("method");
+
+    QTest::newRow("root client, Dial") << false << "Dial";
+    QTest::newRow("nobody, Dial") << true << "Dial";
+    QTest::newRow("root client, Release") << false << "Release";
+}
+
+void tst_VoicecallAgent::callsFromOtherSendersAreRefused()
+{
+    QFETCH(bool, unprivileged);
+    QFETCH(QString, method);
+
+    QVERIFY(startBluez());
+    startAgent();
+    QSignalSpy dialled(m_agent.get(), &VoicecallAgent::dialNumber);
+
+    QStringList command { QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--system"),
+                          QStringLiteral("-d"), QDBusConnection::systemBus().baseService(),
+                          QStringLiteral("-o"), AgentPath,
+                          QStringLiteral("-m"), QStringLiteral("org.bluez.VoiceCallAgent.") + method };
+    if (method == QLatin1String("Dial"))
+        command << QStringLiteral("112");
+    if (unprivileged)
+        command = TestEnvironment::asNobody(command);
+
+    QByteArray output;
+    QVERIFY(TestEnvironment::run(command, &output) != 0);
+    QVERIFY2(output.contains("AccessDenied"), output.constData());
+    QCOMPARE(dialled.count(), 0);
+}
+
+void tst_VoicecallAgent::releaseIsQuiet()
+{
+    QVERIFY(startBluez());
+    startAgent();
+    QSignalSpy dialled(m_agent.get(), &VoicecallAgent::dialNumber);
+    MessageCapture messages;
+
+    QCOMPARE(bluezCallsAgent(QStringLiteral("Release")), QString());
+    // Still the agent: a later dial request goes through.
+    QCOMPARE(bluezCallsAgent(QStringLiteral("Dial"), QStringLiteral("112")), QString());
+    QCOMPARE(dialled.count(), 1);
+    QVERIFY(messages.warnings().isEmpty());
+}
+
+void tst_VoicecallAgent::refusedRegistrationIsLogged()
+{
+    QVERIFY(startBluez(true));
+    MessageCapture messages;
+    startAgent();
+    QTRY_VERIFY(messages.contains(QStringLiteral("VoiceCallAgent: cannot register VOICECALL AGENT at path")));
+}
+
+void tst_VoicecallAgent::isDialableNumber_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("dialable");
+
+    QTest::newRow("digits") << "12345" << true;
+    QTest::newRow("all marks") << "+*#pw0" << true;
+    QTest::newRow("space") << "123 456" << false;
+    QTest::newRow("upper-case pause") << "123P4" << false;
+    QTest::newRow("non-Latin digits") << QString::fromUtf8("١٢٣") << false;
+}
+
+void tst_VoicecallAgent::isDialableNumber()
+{
+    QFETCH(QString, number);
+    QFETCH(bool, dialable);
+    QCOMPARE(VoicecallAgent::isDialableNumber(number), dialable);
+}
+
+QTEST_GUILESS_MAIN(tst_VoicecallAgent)
+
+#include "tst_voicecallagent.moc"
