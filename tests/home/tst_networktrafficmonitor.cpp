@@ -227,7 +227,8 @@ void tst_NetworkTrafficMonitor::trafficEndsAfterTheHoldTime()
     QCOMPARE(downloadingChanged.count(), 1);
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_monitor->downloading(), 5000);
-    QVERIFY(sinceLastGrowth.elapsed() >= 1100);
+    // Coarse timers may end up to 5 % early.
+    QVERIFY2(sinceLastGrowth.elapsed() >= 1000, qPrintable(QString::number(sinceLastGrowth.elapsed())));
     QCOMPARE(downloadingChanged.count(), 2);
 }
 

@@ -223,7 +223,7 @@ void tst_USBModeAgent::preparingReminders()
     QFETCH(QString, target);
     QFETCH(QString, text);
 
-    m_agent->setPreparingReminderIntervals(200, 400);
+    m_agent->setPreparingReminderIntervals(200, 1000);
     QVERIFY(daemonSays("sig_usb_target_state_ind", target));
     QTRY_VERIFY(!m_selector->preparingMode().isEmpty());
     QElapsedTimer elapsed;
@@ -234,9 +234,10 @@ void tst_USBModeAgent::preparingReminders()
     const qint64 first = elapsed.elapsed();
     QTRY_COMPARE(m_notifications.published.size(), 2);
     const qint64 second = elapsed.elapsed();
-    // The first after the short delay, the next after the long one (coarse timers may be early by 5 %).
+    // The first after the short delay, the next after the long one. Arrivals are seen when the
+    // test polls, so a busy machine sees the first one late: the bound lies well between the two.
     QVERIFY2(first >= 180, qPrintable(QString::number(first)));
-    QVERIFY2(second - first >= 360, qPrintable(QString::number(second - first)));
+    QVERIFY2(second - first >= 600, qPrintable(QString::number(second - first)));
     for (int index = 0; index < 2; ++index) {
         QCOMPARE(m_notifications.hint(index, QuilletNotification::HINT_PREVIEW_BODY).toString(), text);
         QCOMPARE(m_notifications.hint(index, QuilletNotification::HINT_TRANSIENT).toBool(), true);
@@ -249,7 +250,7 @@ void tst_USBModeAgent::preparingReminders()
     QVERIFY(daemonSays("sig_usb_state_ind", target));
     QTRY_COMPARE(m_selector->preparingMode(), QString());
     m_notifications.clear();
-    QTest::qWait(1000);
+    QTest::qWait(1500);
     QVERIFY(m_notifications.published.isEmpty());
 }
 
