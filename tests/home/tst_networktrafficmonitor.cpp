@@ -1,6 +1,7 @@
 #include "dbusmock.h"
 #include "messagecapture.h"
 #include "networktrafficmonitor.h"
+#include "agenttesting.h"
 #include "testenvironment.h"
 
 #include <QDBusObjectPath>
@@ -99,15 +100,7 @@ QString tst_NetworkTrafficMonitor::connmanCalls(const QString &method, const QVa
                                                        QStringLiteral("net.connman.Test"), QStringLiteral("CallCounter"));
     call.setArguments({ QDBusConnection::systemBus().baseService(), QVariant::fromValue(QDBusObjectPath(m_monitor->counterPath())),
                         method, QVariant::fromValue(QDBusObjectPath(Service)), home, roaming });
-    // Asynchronous, so this process can answer the stand-in's call to the counter meanwhile.
-    QDBusPendingCallWatcher watcher(QDBusConnection::systemBus().asyncCall(call));
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!watcher.isFinished() && !finished.wait(10000))
-        return QStringLiteral("timeout");
-    const QDBusMessage reply = watcher.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return QStringLiteral("stand-in failed: ") + reply.errorMessage();
-    return reply.arguments().value(0).toString();
+    return AgentTesting::standInAnswer(call);
 }
 
 void tst_NetworkTrafficMonitor::registersAtCompletion()

@@ -9,6 +9,7 @@
 #include "quilletcompositor.h"
 #include "quilletsettings.h"
 #include "quillettesting.h"
+#include "agenttesting.h"
 #include "testenvironment.h"
 
 #include <QDBusConnection>
@@ -24,11 +25,6 @@ const QString Feedback = QStringLiteral("com.nokia.NonGraphicFeedback1.Backend")
 const QString FeedbackPath = QStringLiteral("/com/nokia/NonGraphicFeedback1");
 
 // The directory looked in before the reference shell, for a broken dialog document.
-QString overrideDirectory()
-{
-    return TestEnvironment::scratchDirectory() + QStringLiteral("/qml-override");
-}
-
 } // namespace
 
 class tst_NfcAgent : public QObject
@@ -92,15 +88,7 @@ QString tst_NfcAgent::daemonCalls(const QString &method, const QString &content,
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.velmoraos.nfc.daemon"), QStringLiteral("/"),
                                                        QStringLiteral("org.velmoraos.nfc.Test"), QStringLiteral("CallAgent"));
     call.setArguments({ QDBusConnection::systemBus().baseService(), method, content, title });
-    // Asynchronous, so this process can answer the stand-in's call to the agent meanwhile.
-    QDBusPendingCallWatcher watcher(QDBusConnection::systemBus().asyncCall(call));
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!watcher.isFinished() && !finished.wait(10000))
-        return QStringLiteral("timeout");
-    const QDBusMessage reply = watcher.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return QStringLiteral("stand-in failed: ") + reply.errorMessage();
-    return reply.arguments().value(0).toString();
+    return AgentTesting::standInAnswer(call);
 }
 
 int tst_NfcAgent::feedbackPlays()
@@ -286,7 +274,7 @@ void tst_NfcAgent::dismissedDialogGoesAfterItsSignal()
 
 void tst_NfcAgent::brokenDialogShowsNothing()
 {
-    const QString broken = overrideDirectory() + QStringLiteral("/nfc/NfcDialog.qml");
+    const QString broken = AgentTesting::overrideDirectory() + QStringLiteral("/nfc/NfcDialog.qml");
     QVERIFY(QDir().mkpath(QFileInfo(broken).path()));
     QFile file(broken);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -302,13 +290,10 @@ void tst_NfcAgent::brokenDialogShowsNothing()
 
 int main(int argc, char **argv)
 {
-    QDir().mkpath(overrideDirectory());
-    QmlPath::append(overrideDirectory());
-    HomeStartup::addQmlDirectory(); // the reference shell of the build tree
+    AgentTesting::addQmlDirectories();
     HomeApplication application(argc, argv, QString());
     QTranslator catalogue;
-    if (catalogue.load(QStringLiteral("quillet-korvo-home_eng_en"), qEnvironmentVariable("QUILLET_DATA_DIR") + QStringLiteral("/translations")))
-        application.installTranslator(&catalogue);
+    AgentTesting::installHomeCatalogue(application, catalogue);
     tst_NfcAgent test;
     return QTest::qExec(&test, argc, argv);
 }

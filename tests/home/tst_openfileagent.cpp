@@ -8,6 +8,7 @@
 #include "qmlpath.h"
 #include "quilletcompositor.h"
 #include "quillettesting.h"
+#include "agenttesting.h"
 #include "testenvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -19,11 +20,6 @@
 namespace {
 
 // The directory looked in before the reference shell, for a broken dialog document.
-QString overrideDirectory()
-{
-    return TestEnvironment::scratchDirectory() + QStringLiteral("/qml-override");
-}
-
 } // namespace
 
 // Scratch applications: each one's Exec runs a recorder that appends its arguments (one per line,
@@ -275,7 +271,7 @@ void tst_OpenFileAgent::dismissedDialogGoesAfterItsSignal()
 
 void tst_OpenFileAgent::brokenDialogUsesTheDefault()
 {
-    const QString broken = overrideDirectory() + QStringLiteral("/launcher/OpenFileDialog.qml");
+    const QString broken = AgentTesting::overrideDirectory() + QStringLiteral("/launcher/OpenFileDialog.qml");
     QVERIFY(QDir().mkpath(QFileInfo(broken).path()));
     QFile file(broken);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -292,13 +288,10 @@ void tst_OpenFileAgent::brokenDialogUsesTheDefault()
 
 int main(int argc, char **argv)
 {
-    QDir().mkpath(overrideDirectory());
-    QmlPath::append(overrideDirectory());
-    HomeStartup::addQmlDirectory(); // the reference shell of the build tree
+    AgentTesting::addQmlDirectories();
     HomeApplication application(argc, argv, QString());
     QTranslator catalogue;
-    if (catalogue.load(QStringLiteral("quillet-korvo-home_eng_en"), qEnvironmentVariable("QUILLET_DATA_DIR") + QStringLiteral("/translations")))
-        application.installTranslator(&catalogue);
+    AgentTesting::installHomeCatalogue(application, catalogue);
     tst_OpenFileAgent test;
     return QTest::qExec(&test, argc, argv);
 }

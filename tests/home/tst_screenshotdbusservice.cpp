@@ -3,6 +3,7 @@
 #include "mgconfitem.h"
 #include "notificationrecorder.h"
 #include "screenshotdbusservice.h"
+#include "agenttesting.h"
 #include "testenvironment.h"
 
 #include <QImage>
@@ -271,8 +272,7 @@ int main(int argc, char **argv)
     HomeApplication application(argc, argv, QString());
     // The home program's catalogue of the build tree, for the notification texts.
     QTranslator catalogue;
-    if (catalogue.load(QStringLiteral("quillet-korvo-home_eng_en"), qEnvironmentVariable("QUILLET_DATA_DIR") + QStringLiteral("/translations")))
-        application.installTranslator(&catalogue);
+    AgentTesting::installHomeCatalogue(application, catalogue);
     tst_ScreenshotDBusService test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "homewindow.h"
 #include "notificationrecorder.h"
 #include "qmlpath.h"
+#include "agenttesting.h"
 #include "testenvironment.h"
 #include "usbmodeagent.h"
 #include "usbmoded.h"
@@ -28,11 +29,6 @@ const QString Interface = QStringLiteral("com.meego.usb_moded");
 const QString Dialog = QStringLiteral("connectivity/USBModeSelector.qml");
 
 // The directory looked in before the reference shell, for a broken dialog document.
-QString overrideDirectory()
-{
-    return TestEnvironment::scratchDirectory() + QStringLiteral("/qml-override");
-}
-
 QDBusMessage mockCall(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.meego.usb_moded"), Path,
@@ -256,8 +252,8 @@ void tst_USBModeAgent::preparingReminders()
 
 void tst_USBModeAgent::brokenDialogShowsNothing()
 {
-    QVERIFY(QDir().mkpath(overrideDirectory() + QStringLiteral("/connectivity")));
-    const QString broken = overrideDirectory() + QLatin1Char('/') + Dialog;
+    QVERIFY(QDir().mkpath(AgentTesting::overrideDirectory() + QStringLiteral("/connectivity")));
+    const QString broken = AgentTesting::overrideDirectory() + QLatin1Char('/') + Dialog;
     {
         QFile file(broken);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -356,15 +352,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QDir().mkpath(overrideDirectory());
-    QmlPath::append(overrideDirectory());
-    HomeStartup::addQmlDirectory(); // the reference shell of the build tree
+    AgentTesting::addQmlDirectories();
     int result;
     {
         HomeApplication application(argc, argv, QString());
         QTranslator catalogue;
-        if (catalogue.load(QStringLiteral("quillet-korvo-home_eng_en"), qEnvironmentVariable("QUILLET_DATA_DIR") + QStringLiteral("/translations")))
-            application.installTranslator(&catalogue);
+        AgentTesting::installHomeCatalogue(application, catalogue);
         tst_USBModeAgent test;
         result = QTest::qExec(&test, argc, argv);
     }

@@ -1,5 +1,6 @@
 #include "dbusmock.h"
 #include "messagecapture.h"
+#include "agenttesting.h"
 #include "testenvironment.h"
 #include "voicecallagent.h"
 
@@ -78,15 +79,7 @@ QString tst_VoicecallAgent::bluezCallsAgent(const QString &method, const QString
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), Root,
                                                        QStringLiteral("org.bluez.Test"), QStringLiteral("CallAgent"));
     call.setArguments({ QDBusConnection::systemBus().baseService(), method, number });
-    // Asynchronous, so this process can answer the stand-in's call to the agent meanwhile.
-    QDBusPendingCallWatcher watcher(QDBusConnection::systemBus().asyncCall(call));
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!watcher.isFinished() && !finished.wait(10000))
-        return QStringLiteral("timeout");
-    const QDBusMessage reply = watcher.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return QStringLiteral("stand-in failed: ") + reply.errorMessage();
-    return reply.arguments().value(0).toString();
+    return AgentTesting::standInAnswer(call);
 }
 
 void tst_VoicecallAgent::registersWhenBluezAppearsAndAgain()
