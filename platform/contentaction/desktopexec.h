@@ -5,7 +5,7 @@
 #include <QUrl>
 
 // A desktop entry's Exec value made into a program and its arguments, without a shell: quoting
-// as the Desktop Entry Specification gives it, %u/%U/%f/%F replaced by the URL (or the local
+// as freedesktop.org desktop entries define it, %u/%U/%f/%F replaced by the URL (or the local
 // path) as one argument, other field codes dropped, the URL appended when no field code takes it.
 namespace DesktopExec {
 

@@ -28,7 +28,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const NotificationData &data)
 const QDBusArgument &operator>>(const QDBusArgument &argument, NotificationData &data);
 
 // The session-bus face of the NotificationManager at /org/freedesktop/Notifications, interface
-// org.freedesktop.Notifications (Desktop Notifications Specification 1.2). It turns D-Bus values
+// org.freedesktop.Notifications (freedesktop.org desktop notifications, version 1.2). It turns D-Bus values
 // into plain Qt values and remembers which client sent what. Its child NotificationQueryAdaptor
 // adds this system's own interface on the same object.
 class NotificationManagerAdaptor : public QObject, protected QDBusContext
