@@ -85,6 +85,11 @@ bool isValidMember(const QString &name)
     return matches(pattern, name);
 }
 
+bool isValidHeader(const QString &service, const QString &path, const QString &interface, const QString &method)
+{
+    return isValidBusName(service) && isValidObjectPath(path) && isValidInterface(interface) && isValidMember(method);
+}
+
 bool headerOf(const QVector<QStringRef> &fields, MRemoteAction::Header *header)
 {
     if (fields.isEmpty())
@@ -92,8 +97,7 @@ bool headerOf(const QVector<QStringRef> &fields, MRemoteAction::Header *header)
     MRemoteAction::Header result { fields.at(0).toString(), fields.at(1).toString(),
                                    fields.at(2) == NoInterface ? QString() : fields.at(2).toString(),
                                    fields.at(3).toString() };
-    if (!isValidBusName(result.service) || !isValidObjectPath(result.path) || !isValidInterface(result.interface)
-        || !isValidMember(result.method))
+    if (!isValidHeader(result.service, result.path, result.interface, result.method))
         return false;
     *header = result;
     return true;
@@ -149,8 +153,7 @@ QVariantList MRemoteAction::arguments() const { return m_arguments; }
 
 bool MRemoteAction::isValid() const
 {
-    return isValidBusName(m_service) && isValidObjectPath(m_path) && isValidInterface(m_interface)
-        && isValidMember(m_method);
+    return isValidHeader(m_service, m_path, m_interface, m_method);
 }
 
 QString MRemoteAction::toString() const

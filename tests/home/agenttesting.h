@@ -1,6 +1,7 @@
 #ifndef AGENTTESTING_H
 #define AGENTTESTING_H
 
+#include "homeapplication.h"
 #include "homestartup.h"
 #include "qmlpath.h"
 #include "testenvironment.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTranslator>
+#include <QtTest>
 
 // Pieces the tests of the home program's agents share.
 namespace AgentTesting {
@@ -36,6 +38,19 @@ inline void installHomeCatalogue(QCoreApplication &application, QTranslator &cat
 {
     if (catalogue.load(QStringLiteral("quillet-korvo-home_eng_en"), qEnvironmentVariable("QUILLET_DATA_DIR") + QStringLiteral("/translations")))
         application.installTranslator(&catalogue);
+}
+
+// Runs an agent's test object inside a home application that finds the override directory, the
+// reference shell and the home catalogue.
+template <typename Test>
+int exec(int argc, char **argv)
+{
+    addQmlDirectories();
+    HomeApplication application(argc, argv, QString());
+    QTranslator catalogue;
+    installHomeCatalogue(application, catalogue);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 // Sends a call to a stand-in on the system bus and waits for its string answer without blocking,

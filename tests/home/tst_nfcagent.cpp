@@ -290,12 +290,7 @@ void tst_NfcAgent::brokenDialogShowsNothing()
 
 int main(int argc, char **argv)
 {
-    AgentTesting::addQmlDirectories();
-    HomeApplication application(argc, argv, QString());
-    QTranslator catalogue;
-    AgentTesting::installHomeCatalogue(application, catalogue);
-    tst_NfcAgent test;
-    return QTest::qExec(&test, argc, argv);
+    return AgentTesting::exec<tst_NfcAgent>(argc, argv);
 }
 
 #include "tst_nfcagent.moc"

@@ -288,12 +288,7 @@ void tst_OpenFileAgent::brokenDialogUsesTheDefault()
 
 int main(int argc, char **argv)
 {
-    AgentTesting::addQmlDirectories();
-    HomeApplication application(argc, argv, QString());
-    QTranslator catalogue;
-    AgentTesting::installHomeCatalogue(application, catalogue);
-    tst_OpenFileAgent test;
-    return QTest::qExec(&test, argc, argv);
+    return AgentTesting::exec<tst_OpenFileAgent>(argc, argv);
 }
 
 #include "tst_openfileagent.moc"
