@@ -1,0 +1,7 @@
+#include "pixelalignedfocusscope.h"
+
+PixelAlignedFocusScope::PixelAlignedFocusScope(QQuickItem *parent)
+    : PixelAlignedItem(parent)
+{
+    setFlag(ItemIsFocusScope);
+}
