@@ -23,7 +23,8 @@ endif()
 
 # quillet_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <seconds>])
 # Builds a QtTest executable and registers it with CTest, run inside the private test
-# environment (own HOME, XDG dirs, session and system buses, dconf, offscreen Qt).
+# environment (own HOME, XDG dirs, session and system buses, dconf, offscreen Qt), importing the
+# plug-ins from the build tree.
 function(quillet_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -33,7 +34,7 @@ function(quillet_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};${QUILLET_TEST_ENVIRONMENT}")
+        ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};QML2_IMPORT_PATH=${QUILLET_BUILD_QML_DIR};${QUILLET_TEST_ENVIRONMENT}")
 endfunction()
 
 # quillet_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [TIMEOUT <seconds>])

@@ -1,5 +1,6 @@
 import QtQuick 2.6
 import com.korvo.quillet 0.1
+import Velmora.Quillet 1.0
 import "notifications"
 import "sim"
 import "statusarea"
@@ -88,5 +89,35 @@ Rectangle {
 
     PinQueryView {
         anchors.fill: parent
+    }
+
+    // An edge swipe from the right reveals a panel with the date; a swipe far enough keeps it
+    // open until it is tapped.
+    PeekFilter {
+        id: peek
+        objectName: "peekFilter"
+        rightEnabled: true
+        onGestureTriggered: peekPanel.open = true
+    }
+    Rectangle {
+        id: peekPanel
+        objectName: "peekPanel"
+        property bool open: false
+        width: home.width / 2
+        height: home.height
+        x: home.width - width * (open ? 1 : peek.progress)
+        visible: open || peek.active
+        color: "#303840"
+
+        Text {
+            anchors.centerIn: parent
+            text: Qt.formatDate(home.now, Qt.DefaultLocaleLongDate)
+            color: "white"
+            font.pixelSize: 22
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: peekPanel.open = false
+        }
     }
 }

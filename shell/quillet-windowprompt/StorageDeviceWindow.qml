@@ -1,9 +1,10 @@
 import QtQuick 2.6
 import QtQuick.Window 2.2
+import Velmora.Quillet 1.0
 
 // A newly attached storage device: its label, vendor, model, size, and whether it can be
 // mounted or is encrypted. Everything shown comes from the device and is plain text.
-Window {
+SystemDialogWindow {
     id: window
 
     property var device: ({})

@@ -1,9 +1,10 @@
 import QtQuick 2.6
 import QtQuick.Window 2.2
+import Velmora.Quillet 1.0
 
 // A terms prompt: the configuration's "title" and "text", accepted or declined by the user.
 // Either answer ends the pending state of the terms.
-Window {
+SystemDialogWindow {
     id: window
 
     property var promptConfig: ({})

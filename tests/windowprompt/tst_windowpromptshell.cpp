@@ -85,6 +85,7 @@ void tst_WindowPromptShell::storageDeviceWindow()
                                          { "objectPath", "/org/freedesktop/UDisks2/block_devices/sda1" } });
     QQuickWindow *window = nullptr;
     QTRY_VERIFY((window = windowTitled(QStringLiteral("storageDevicePrompt"))));
+    QVERIFY(window->inherits("SystemDialogWindow")); // announced to the compositor as a dialog
     QCOMPARE(textOf(window, "deviceLabel"), QStringLiteral("<b>Photos</b>"));
     QCOMPARE(textOf(window, "deviceName"), QStringLiteral("Acme <i>Reader</i>"));
     QCOMPARE(textOf(window, "deviceSize"), QStringLiteral("31.9 GB"));
@@ -98,6 +99,7 @@ void tst_WindowPromptShell::termsWindowUnregistersWhenAnswered()
     m_manager->showPendingPrompts();
     QQuickWindow *window = nullptr;
     QTRY_VERIFY((window = windowTitled(QStringLiteral("termsPrompt"))));
+    QVERIFY(window->inherits("SystemDialogWindow"));
     QCOMPARE(textOf(window, "termsTitle"), QStringLiteral("<h1>Terms</h1>"));
     QCOMPARE(textOf(window, "termsText"), QStringLiteral("Read <a href='x'>this</a>"));
 
