@@ -210,6 +210,8 @@ void tst_PeekFilter::sequences_data()
 
     const QStringList none;
     // The drag distance is 10 here; the left edge strip is x < 24, the right one x >= 776.
+    // Starts meant to be fast move far at once, so that only a stall of several hundred
+    // milliseconds would make them slow.
     QTest::newRow("tap at the edge is replayed on release")
         << none << QStringList { "p 2 300", "r 2 300" } << true
         << QStringList { "B 2,300", "E 2,300" } << none << 0.0;
@@ -220,10 +222,10 @@ void tst_PeekFilter::sequences_data()
         << QStringList { "w.pressDelay=100" } << QStringList { "p 2 300", "w 250", "m 60 300", "r 60 300" } << true
         << QStringList { "B 2,300", "U 60,300", "E 60,300" } << none << 0.0;
     QTest::newRow("swipe from the left short of the threshold cancels")
-        << none << QStringList { "p 2 300", "m 22 300", "m 102 300", "r 102 300" } << true
+        << none << QStringList { "p 2 300", "m 62 300", "m 102 300", "r 102 300" } << true
         << none << QStringList { "a:started", "a:canceled" } << 100.0;
     QTest::newRow("swipe from the right past the threshold triggers")
-        << none << QStringList { "p 798 300", "m 778 300", "m 600 300", "r 600 300" } << true
+        << none << QStringList { "p 798 300", "m 738 300", "m 600 300", "r 600 300" } << true
         << none << QStringList { "a:started", "a:triggered" } << 198.0;
     QTest::newRow("diagonal start decides a non-candidate edge and is replayed")
         << none << QStringList { "p 798 300", "m 780 318", "m 700 340", "r 700 340" } << true
@@ -239,7 +241,7 @@ void tst_PeekFilter::sequences_data()
         << none << QStringList { "p 2 300", "m 40 300", "r 40 300" } << true
         << QStringList { "B 2,300", "U 40,300", "E 40,300" } << none << 0.0;
     QTest::newRow("accept margin: press near the end starts the gesture")
-        << QStringList { "a.leftAcceptMargin=100" } << QStringList { "p 2 550", "m 22 550", "m 62 550", "r 62 550" } << true
+        << QStringList { "a.leftAcceptMargin=100" } << QStringList { "p 2 550", "m 42 550", "m 62 550", "r 62 550" } << true
         << none << QStringList { "a:started", "a:canceled" } << 60.0;
     QTest::newRow("accept margin: press in the middle is captured, no gesture")
         << QStringList { "a.leftAcceptMargin=100" } << QStringList { "p 2 300", "m 22 300", "m 62 300", "r 62 300" } << true
@@ -249,37 +251,41 @@ void tst_PeekFilter::sequences_data()
         << QStringList { "B 2,550", "U 22,550", "E 22,550" } << none << 0.0;
     QTest::newRow("accept margin below reject margin accepts between them")
         << QStringList { "a.leftAcceptMargin=100", "a.leftRejectMargin=200" }
-        << QStringList { "p 2 150", "m 22 150", "m 62 150", "r 62 150" } << true
+        << QStringList { "p 2 150", "m 42 150", "m 62 150", "r 62 150" } << true
         << none << QStringList { "a:started", "a:canceled" } << 60.0;
     QTest::newRow("slow start measures from where the drag distance was passed")
         << QStringList { "w.pressDelay=5000" } << QStringList { "p 2 300", "w 400", "m 22 300", "m 122 300", "r 122 300" } << true
         << none << QStringList { "a:started", "a:canceled" } << 100.0;
     QTest::newRow("fast start includes the drag distance")
-        << none << QStringList { "p 2 300", "m 22 300", "m 122 300", "r 122 300" } << true
+        << none << QStringList { "p 2 300", "m 62 300", "m 122 300", "r 122 300" } << true
         << none << QStringList { "a:started", "a:canceled" } << 120.0;
     QTest::newRow("threshold 0: any movement triggers")
-        << QStringList { "a.threshold=0" } << QStringList { "p 2 300", "m 22 300", "m 23 300", "r 23 300" } << true
-        << none << QStringList { "a:started", "a:triggered" } << 21.0;
+        << QStringList { "a.threshold=0" } << QStringList { "p 2 300", "m 42 300", "m 43 300", "r 43 300" } << true
+        << none << QStringList { "a:started", "a:triggered" } << 41.0;
     QTest::newRow("extra gesture past its duration")
         << QStringList { "a.extraGestureThreshold=50", "a.extraGestureDuration=50" }
-        << QStringList { "p 2 300", "m 22 300", "m 122 300", "w 150", "r 122 300" } << true
+        << QStringList { "p 2 300", "m 62 300", "m 122 300", "w 150", "r 122 300" } << true
         << none << QStringList { "a:started", "a:canceled", "a:extra" } << 120.0;
     QTest::newRow("extra gesture released within its duration")
         << QStringList { "a.extraGestureThreshold=50", "a.extraGestureDuration=5000" }
-        << QStringList { "p 2 300", "m 22 300", "m 122 300", "r 122 300" } << true
+        << QStringList { "p 2 300", "m 62 300", "m 122 300", "r 122 300" } << true
         << none << QStringList { "a:started", "a:canceled" } << 120.0;
     QTest::newRow("filter destroyed mid-gesture, the other goes on")
-        << QStringList { "b.leftEnabled=true" } << QStringList { "p 2 300", "m 22 300", "m 62 300", "x", "m 202 300", "r 202 300" } << true
+        << QStringList { "b.leftEnabled=true" } << QStringList { "p 2 300", "m 42 300", "m 62 300", "x", "m 202 300", "r 202 300" } << true
         << none << QStringList { "a:started", "b:started", "a:triggered" } << 200.0;
     QTest::newRow("touch cancel while active cancels, the next press starts afresh")
-        << none << QStringList { "p 2 300", "m 22 300", "m 62 300", "c", "p 400 300", "r 400 300" } << true
+        << none << QStringList { "p 2 300", "m 42 300", "m 62 300", "c", "p 400 300", "r 400 300" } << true
         << QStringList { "C", "B 400,300", "E 400,300" } << QStringList { "a:started", "a:canceled" } << 60.0;
     QTest::newRow("touch begin after a lost touch end while active")
-        << none << QStringList { "p 2 300", "m 22 300", "m 62 300", "n 400 300", "R 400 300" } << true
+        << none << QStringList { "p 2 300", "m 42 300", "m 62 300", "n 400 300", "R 400 300" } << true
         << QStringList { "B 400,300", "E 400,300" } << QStringList { "a:started", "a:canceled" } << 60.0;
     QTest::newRow("touch begin after a lost touch end while capturing")
         << none << QStringList { "p 2 300", "m 4 300", "n 400 300", "R 400 300" } << true
         << QStringList { "B 400,300", "E 400,300" } << none << 0.0;
+    QTest::newRow("press on the keyboard passes through")
+        << QStringList { "w.keyboardBoundaryWidth=0", "w.keyboardBoundaryHeight=0", "w.keyboardHeight=200" }
+        << QStringList { "p 2 300", "m 22 300", "r 22 300" } << true
+        << QStringList { "B 2,300", "U 22,300", "E 22,300" } << none << 0.0;
     QTest::newRow("disabled window passes everything through")
         << QStringList { "w.enabled=false" } << QStringList { "p 2 300", "m 22 300", "r 22 300" } << true
         << QStringList { "B 2,300", "U 22,300", "E 22,300" } << none << 0.0;
@@ -368,7 +374,7 @@ void tst_PeekFilter::edgeSwipes()
     const QPoint start = starts[windowEdge];
     QTest::QTouchEventSequence sequence = QTest::touchEvent(m_window.get(), m_device);
     sequence.press(0, start, m_window.get()).commit();
-    sequence.move(0, start + inward[windowEdge] * 20, m_window.get()).commit();
+    sequence.move(0, start + inward[windowEdge] * 60, m_window.get()).commit();
     sequence.move(0, start + inward[windowEdge] * 200, m_window.get()).commit();
     QVERIFY(m_a->isActive());
     QCOMPARE(m_a->absoluteProgress(), 200.0);
@@ -405,7 +411,7 @@ void tst_PeekFilter::zeroThreshold()
     m_a->setThreshold(0, true);
     QTest::QTouchEventSequence sequence = QTest::touchEvent(m_window.get(), m_device);
     sequence.press(0, QPoint(2, 300), m_window.get()).commit();
-    sequence.move(0, QPoint(22, 300), m_window.get()).commit();
+    sequence.move(0, QPoint(62, 300), m_window.get()).commit();
     sequence.move(0, QPoint(2, 300), m_window.get()).commit();
     QVERIFY(m_a->isActive());
     QCOMPARE(m_a->progress(), 0.0);
