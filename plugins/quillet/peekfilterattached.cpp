@@ -259,11 +259,16 @@ void PeekFilterAttached::setState(FilterState state)
 
 void PeekFilterAttached::replayStoredEvents()
 {
+    // Taken off the list first: the window's handlers may cancel the gesture while they run.
+    const std::vector<std::unique_ptr<QTouchEvent>> events = std::move(m_storedEvents);
+    m_storedEvents.clear();
     m_replaying = true;
-    for (const std::unique_ptr<QTouchEvent> &event : m_storedEvents) {
+    for (const std::unique_ptr<QTouchEvent> &event : events) {
         event->setAccepted(true);
         QCoreApplication::sendEvent(m_window, event.get());
         if (event->type() == QEvent::TouchBegin && !event->isAccepted())
+            break;
+        if (m_state == Canceled)
             break;
     }
     m_replaying = false;
@@ -471,6 +476,8 @@ void PeekFilterAttached::handleTouchUpdate(QTouchEvent *event)
                 continue;
             m_activeFilters.append(filter);
             filter->startGesture(PeekFilter::Area(1 << ((filter->rotation() + edge) % 4)), PeekFilter::Area(1 << edge));
+            if (m_state != Active) // canceled from a gestureStarted() handler
+                return;
         }
     }
     if (m_state == Active)

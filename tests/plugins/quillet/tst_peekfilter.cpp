@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -20,6 +21,7 @@ class RecordingWindow : public QQuickWindow
 public:
     QStringList received;
     bool acceptTouch = true;
+    std::function<void()> onTouchBegin;
 
 protected:
     bool event(QEvent *event) override
@@ -30,6 +32,8 @@ protected:
         case QEvent::TouchEnd:
             received.append(describe(static_cast<QTouchEvent *>(event)));
             event->setAccepted(acceptTouch);
+            if (event->type() == QEvent::TouchBegin && onTouchBegin)
+                onTouchBegin();
             return true;
         case QEvent::TouchCancel:
             received.append(QStringLiteral("C"));
@@ -82,6 +86,7 @@ private slots:
     void edgeSwipes();
     void sameMillisecondIsFast();
     void zeroThreshold();
+    void canceledWhileReplaying();
     void attachedObjectDestroyedFirst();
     void inheritsWindowDefaults();
     void boundaryWarnings();
@@ -419,6 +424,24 @@ void tst_PeekFilter::zeroThreshold()
     QCOMPARE(m_a->progress(), 1.0);
     sequence.release(0, QPoint(3, 300), m_window.get()).commit();
     QCOMPARE(m_signals, QStringList({ "a:started", "a:triggered" }));
+}
+
+// A window that cancels the gesture from its touch begin stops the replay there.
+void tst_PeekFilter::canceledWhileReplaying()
+{
+    m_window->onTouchBegin = [this] { m_attached->cancelGesture(); };
+    QTest::QTouchEventSequence sequence = QTest::touchEvent(m_window.get(), m_device);
+    sequence.press(0, QPoint(2, 300), m_window.get()).commit();
+    sequence.move(0, QPoint(4, 300), m_window.get()).commit();
+    sequence.release(0, QPoint(4, 300), m_window.get()).commit();
+    QCOMPARE(m_window->received, QStringList({ "B 2,300" }));
+    QCOMPARE(m_attached->state(), PeekFilterAttached::Canceled);
+
+    m_window->onTouchBegin = nullptr;
+    sequence.press(0, QPoint(400, 300), m_window.get()).commit();
+    QCOMPARE(m_window->received, QStringList({ "B 2,300", "B 400,300" }));
+    QCOMPARE(m_attached->state(), PeekFilterAttached::PassThrough);
+    sequence.release(0, QPoint(400, 300), m_window.get()).commit();
 }
 
 void tst_PeekFilter::attachedObjectDestroyedFirst()
