@@ -105,16 +105,17 @@ void tst_QuilletItems::stackOperations()
     QFETCH(QString, operation);
     QFETCH(QString, expected);
 
+    QObject owner; // outlives the stack, which does not delete its child items
     StackItem stack;
     QMap<QString, QQuickItem *> items;
     for (const QString &name : { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") }) {
         auto *item = new QQuickItem;
+        item->setParent(&owner);
         item->setObjectName(name);
         items.insert(name, item);
         if (name != QLatin1String("D"))
             item->setParentItem(&stack);
     }
-    QScopedPointer<QQuickItem> orphan(items.value("D"));
     QSignalSpy itemsChanged(&stack, &StackItem::itemsChanged);
 
     const QStringList parts = operation.split(QLatin1Char(' '));
@@ -132,8 +133,6 @@ void tst_QuilletItems::stackOperations()
     QCOMPARE(stack.firstItem()->objectName(), expected.left(1));
     QCOMPARE(stack.lastItem()->objectName(), expected.right(1));
     QCOMPARE(itemsChanged.isEmpty(), order == QLatin1String("ABC"));
-    if (items.value("D")->parentItem() == &stack)
-        (void)orphan.take();
 }
 
 void tst_QuilletItems::lastItemAfter()

@@ -33,7 +33,9 @@ private:
 
 void tst_SystemDialogWindow::initTestCase()
 {
-    qmlRegisterType<SystemDialogWindow>("Velmora.Quillet", 1, 0, "SystemDialogWindow");
+    // Under a module of the test's own: the build tree's "Velmora.Quillet" is the plug-in, whose
+    // copy of the class and of the window property helper are not this executable's.
+    qmlRegisterType<SystemDialogWindow>("QuilletTest", 1, 0, "SystemDialogWindow");
     WindowPropertiesTesting::setSink([this](QWindow *, const QString &name, const QVariant &value) {
         m_published.append(name + QLatin1Char('=') + value.toString());
     });
@@ -52,7 +54,7 @@ void tst_SystemDialogWindow::cleanupTestCase()
 std::unique_ptr<SystemDialogWindow> tst_SystemDialogWindow::create(const QByteArray &body)
 {
     QQmlComponent component(&m_engine);
-    component.setData("import QtQuick 2.0\nimport Velmora.Quillet 1.0\nSystemDialogWindow {\n" + body + "\n}", QUrl());
+    component.setData("import QtQuick 2.0\nimport QuilletTest 1.0\nSystemDialogWindow {\n" + body + "\n}", QUrl());
     std::unique_ptr<SystemDialogWindow> window(qobject_cast<SystemDialogWindow *>(component.create()));
     if (!window)
         qWarning() << component.errors();
