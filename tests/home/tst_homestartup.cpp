@@ -294,7 +294,7 @@ void tst_HomeStartup::startsUpInOrder()
     // The screenshot service and the storage device listener come right after the application
     // object, the agents after the shell windows, in their order; all are the application's children.
     const QStringList expected { "ScreenshotDBusService", "StorageDeviceListener", "LauncherView", "LockScreen",
-                                 "DiskSpaceWatcher", "OfonoErrorNotification", "NfcAgent", "USBModeAgent",
+                                 "SettingsUpdater", "DiskSpaceWatcher", "OfonoErrorNotification", "NfcAgent", "USBModeAgent",
                                  "OpenFileAgent" };
     QStringList order;
     for (QObject *child : m_application->children()) {
@@ -331,6 +331,18 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
                                                   "QtObject { property string name: KorvoSystemInfo.desktopNameForPid(-1) }" << "";
     QTest::newRow("CoverControl singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
                                                "QtObject { Component.onCompleted: CoverControl.status = 1 }" << "";
+    QTest::newRow("shortcut and utility types") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\n"
+                                                   "Item { property var s: Shortcuts {}\n"
+                                                   "  property var l: Latch { latchOn: false }\n"
+                                                   "  property var k: ShutterKeyHandler {}\n"
+                                                   "  property var f: FileUtils {}\n"
+                                                   "  property var a: AmbienceInstallModel {}\n"
+                                                   "  property bool u: AppControl.isUninstallable('x.desktop')\n"
+                                                   "  property int t: WindowType.Camera\n"
+                                                   "  MultiPointTouchDrag { fingers: 3 }\n"
+                                                   "  Component.onCompleted: RemoteAction.invoke('org.example.None', '/', '', 'Ping', []) }" << "";
+    QTest::newRow("MultiPointTouchDrag under 0.0") << "import com.korvo.quillet 0.0\nimport QtQuick 2.6\nMultiPointTouchDrag {}" << "";
+    QTest::newRow("WindowType is a namespace") << "import com.korvo.quillet 0.1\nWindowType {}" << "Namespace";
     QTest::newRow("CoverActionModel is not in the home module") << "import com.korvo.quillet 0.1\nCoverActionModel {}"
                                                                 << "CoverActionModel is not a type";
 }
