@@ -151,7 +151,7 @@ void MultiPointTouchDrag::setState(State state)
     if (before == Tracking && state == Active) {
         // The window's other touch handlers let go of the sequence before the drag takes it.
         if (m_window) {
-            QTouchEvent cancel(QEvent::TouchCancel);
+            QTouchEvent cancel(QEvent::TouchCancel, m_device);
             m_sendingCancel = true;
             QCoreApplication::sendEvent(m_window, &cancel);
             m_sendingCancel = false;
@@ -183,6 +183,9 @@ bool MultiPointTouchDrag::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_sendingCancel)
         return false;
+
+    if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate)
+        m_device = static_cast<QTouchEvent *>(event)->device();
 
     switch (event->type()) {
     case QEvent::TouchBegin:

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 class QQuickWindow;
+class QTouchDevice;
 class QTouchEvent;
 
 // Recognises a drag made with exactly `fingers` fingers anywhere in the item's window and
@@ -79,6 +80,7 @@ private:
     bool m_deltaIncreasing = false;
     State m_state = Idle;
     QPointer<QQuickWindow> m_window;
+    QTouchDevice *m_device = nullptr; // of the sequence being recognised
     bool m_filtering = false;
     bool m_sendingCancel = false;
     const float m_threshold;
