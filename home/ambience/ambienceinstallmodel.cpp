@@ -1,4 +1,5 @@
 #include "ambienceinstallmodel.h"
+#include "homelogging.h"
 
 #include <QColor>
 #include <QDBusConnection>
@@ -52,14 +53,14 @@ AmbienceInstallModel::AmbienceInstallModel(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.connect(storeService(), storePath(), storeInterface(), QStringLiteral("installingAmbience"), this,
                      SLOT(_q_ambienceInstalling(QString, QString, QString)))) {
-        qWarning() << "AmbienceInstallModel::AmbienceInstallModel(QObject*)";
-        qWarning() << "Unable to connect to store client install signal";
+        qCWarning(lcHome) << "AmbienceInstallModel::AmbienceInstallModel(QObject*)";
+        qCWarning(lcHome) << "Unable to connect to store client install signal";
         return;
     }
     if (!bus.connect(storeService(), storePath(), storeInterface(), QStringLiteral("cancelledAmbience"), this,
                      SLOT(_q_ambienceCanceled(QString)))) {
-        qWarning() << "AmbienceInstallModel::AmbienceInstallModel(QObject*)";
-        qWarning() << "Unable to connect to store client abort signal";
+        qCWarning(lcHome) << "AmbienceInstallModel::AmbienceInstallModel(QObject*)";
+        qCWarning(lcHome) << "Unable to connect to store client abort signal";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "appcontrol.h"
 
 #include "homepaths.h"
+#include "homelogging.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -18,7 +19,7 @@ AppControl::AppControl(const QString &configurationFile, QObject *parent)
     // "list=" reads as one empty entry, which names no application.
     m_systemApplications.removeAll(QString());
     if (m_systemApplications.isEmpty())
-        qWarning() << "AppControl::AppControl(QObject*)" << "List of uninstallable apps is empty";
+        qCWarning(lcHome) << "AppControl::AppControl(QObject*)" << "List of uninstallable apps is empty";
 }
 
 AppControl::~AppControl() = default;

@@ -4,6 +4,8 @@
 #include "launcherwatchermodel.h"
 #include "settingsblocker.h"
 
+#include <QQmlEngine>
+
 Shortcuts::Shortcuts(QObject *parent)
     : QObject(parent)
     , m_watcher(new LauncherWatcherModel(this))
@@ -30,8 +32,11 @@ LauncherItem *Shortcuts::itemForFilePath(const QString &desktopFile) const
 {
     for (int i = 0; i < m_watcher->itemCount(); ++i) {
         auto *item = qobject_cast<LauncherItem *>(m_watcher->get(i));
-        if (item && item->filePath() == desktopFile)
+        if (item && item->filePath() == desktopFile) {
+            // The watcher owns its items; QML must never collect one it was handed.
+            QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
             return item;
+        }
     }
     return nullptr;
 }
