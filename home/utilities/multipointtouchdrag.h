@@ -74,7 +74,7 @@ private:
     float stepAlongDrag(const QPointF &step) const;
 
     int m_fingers = 3;
-    Direction m_direction = Vertical;
+    Direction m_direction = Vertical; // until QML sets one
     Qt::ScreenOrientation m_orientation = Qt::PortraitOrientation;
     float m_delta = 0;
     bool m_deltaIncreasing = false;
