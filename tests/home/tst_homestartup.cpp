@@ -13,7 +13,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QImage>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -413,12 +412,11 @@ void tst_HomeStartup::homeScreenShowsStatusIndicators()
 void tst_HomeStartup::shellShowsShortcutsAndTheDrag()
 {
     const QString directory = TestEnvironment::makeScratchDirectory(QStringLiteral("shell-apps"));
-    QImage icon(16, 16, QImage::Format_RGB32);
-    icon.fill(Qt::red);
-    QVERIFY(icon.save(directory + "/clock.png"));
     const QString desktop = directory + "/clock.desktop";
     QFile file(desktop);
     QVERIFY(file.open(QIODevice::WriteOnly));
+    // The icon is named, not drawn: an image the software renderer uploads outlives the test's
+    // windows and would read as a leak.
     file.write("[Desktop Entry]\nType=Application\nName=<b>Clock</b>\nIcon=" + directory.toUtf8()
                + "/clock.png\nExec=/bin/true\n");
     file.close();
@@ -432,6 +430,8 @@ void tst_HomeStartup::shellShowsShortcutsAndTheDrag()
                  QStringList { QStringLiteral("<b>Clock</b>") });
     QCOMPARE(visibleItemsNamed(lockRoot, QStringLiteral("lockScreenShortcutName")).first()->property("textFormat").toInt(),
              0); // Text.PlainText
+    QCOMPARE(visibleItemsNamed(lockRoot, QStringLiteral("lockScreenShortcutIcon")).first()->property("source").toUrl(),
+             QUrl::fromLocalFile(directory + "/clock.png"));
 
     TopMenuWindow *topMenu = m_application->findChild<TopMenuWindow *>();
     QVERIFY(topMenu);

@@ -32,6 +32,7 @@ Rectangle {
                 spacing: 8
 
                 Image {
+                    objectName: "lockScreenShortcutIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 64
                     height: 64
