@@ -22,6 +22,9 @@ inline QString applicationsDirectory() { return QStringLiteral("/usr/share/appli
 inline QString homeDirectory() { return QStandardPaths::writableLocation(QStandardPaths::HomeLocation); }
 inline QString picturesDirectory() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
 
+// The home program's own settings; "SystemApplications/list" names applications that stay.
+inline QString homeConfigurationFile() { return Quillet::dataPath(QStringLiteral("quillet/quillet.conf")); }
+
 // Geoclue position providers describe themselves in "*.provider" files here.
 inline QString geoclueProvidersDirectory() { return QStringLiteral("/usr/share/geoclue-providers"); }
 

@@ -1,21 +1,26 @@
 #include "homestartup.h"
 
+#include "ambienceinstallmodel.h"
+#include "appcontrol.h"
 #include "apptranslator.h"
 #include "coveractionmodel.h"
 #include "covercontrol.h"
 #include "diskspacewatcher.h"
 #include "eventswindow.h"
+#include "fileutils.h"
 #include "homeapplication.h"
 #include "homepaths.h"
 #include "homewindow.h"
 #include "korvonotificationgroupmodel.h"
 #include "korvonotificationlistmodel.h"
 #include "korvosysteminfo.h"
+#include "latch.h"
 #include "launcherview.h"
 #include "locationstatus.h"
 #include "lockscreen.h"
 #include "mgconfitem.h"
 #include "mrusortedmodel.h"
+#include "multipointtouchdrag.h"
 #include "networktrafficmonitor.h"
 #include "nfcagent.h"
 #include "notificationgroup.h"
@@ -24,7 +29,11 @@
 #include "persistentswitchermodel.h"
 #include "pinqueryagent.h"
 #include "qmlpath.h"
+#include "remoteaction.h"
 #include "screenshotdbusservice.h"
+#include "settingsupdater.h"
+#include "shortcuts.h"
+#include "shutterkeyhandler.h"
 #include "storagedevicelistener.h"
 #include "switchermodel.h"
 #include "timedstatus.h"
@@ -32,6 +41,7 @@
 #include "usbmodeagent.h"
 #include "voicecallagent.h"
 #include "windowcache.h"
+#include "windowtype.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -162,14 +172,22 @@ void HomeStartup::registerTypesBeforeOperator()
     qmlRegisterType<SwitcherModel>(HomeUri, 0, 1, "SwitcherModel");
     qmlRegisterType<KorvoNotificationGroupModel>(HomeUri, 0, 1, "KorvoNotificationGroupModel");
     qmlRegisterType<KorvoNotificationListModel>(HomeUri, 0, 1, "KorvoNotificationListModel");
+    qmlRegisterType<AmbienceInstallModel>(HomeUri, 0, 1, "AmbienceInstallModel");
     qmlRegisterType<MruSortedModel>(HomeUri, 0, 1, "MruSortedModel");
+    qmlRegisterType<MultiPointTouchDrag>(HomeUri, 0, 0, "MultiPointTouchDrag");
     qmlRegisterType<LocationStatus>(HomeUri, 0, 1, "LocationStatus");
     qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
     qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");
+    qmlRegisterType<Latch>(HomeUri, 0, 1, "Latch");
     qmlRegisterType<NetworkTrafficMonitor>(HomeUri, 0, 1, "NetworkTrafficMonitor");
     qmlRegisterType<VoicecallAgent>(HomeUri, 0, 1, "VoicecallAgent");
+    qmlRegisterType<Shortcuts>(HomeUri, 0, 1, "Shortcuts");
+    qmlRegisterType<ShutterKeyHandler>(HomeUri, 0, 1, "ShutterKeyHandler");
+    qmlRegisterUncreatableType<WindowType>(HomeUri, 0, 1, "WindowType", QStringLiteral("Namespace"));
     registerSingleton<KorvoSystemInfo>("KorvoSystemInfo");
+    registerSingleton<AppControl>("AppControl");
     registerSingleton<CoverControl>("CoverControl");
+    registerSingleton<RemoteAction>("RemoteAction");
 }
 
 void HomeStartup::publishFakeOperator(QQmlEngine *engine)
@@ -185,6 +203,7 @@ void HomeStartup::registerTypesAfterOperator()
     registerSingleton<PinQueryAgent>("PinQueryAgent");
     registerCompositeSingleton(QStringLiteral("main/Desktop.qml"), "Desktop");
     registerCompositeSingleton(QStringLiteral("main/ConnectionManager.qml"), "ConnectionManager");
+    qmlRegisterType<FileUtils>(HomeUri, 0, 1, "FileUtils");
     qmlRegisterType<TimedStatus>(HomeUri, 0, 1, "TimedStatus");
 }
 
@@ -260,6 +279,7 @@ void HomeStartup::createShellWindowsAndAgents(HomeApplication *application)
     new TopMenuWindow(application);
     new EventsWindow(application);
     new LockScreen(application);
+    new SettingsUpdater(application);
     new DiskSpaceWatcher(application);
     new OfonoErrorNotification(application);
     new NfcAgent(application);

@@ -1,6 +1,7 @@
 #include "topmenuwindow.h"
 
 #include "homewindow.h"
+#include "mgconfitem.h"
 #include "shellwindow.h"
 
 #include <QDBusConnection>
@@ -9,6 +10,9 @@
 TopMenuWindow::TopMenuWindow(QObject *parent)
     : StackableWindow(ShellWindow::create(QStringLiteral("TopMenu"), QStringLiteral("topmenu")), parent)
 {
+    // The top menu's shortcut list, followed while the window lives.
+    m_window->setContextProperty(QStringLiteral("topMenuShortcuts"),
+                                 new MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/topmenu_shortcuts"), m_window));
     ShellWindow::load(m_window, QStringLiteral("topmenu/TopMenuWindow.qml"),
                       "TopMenuWindow: Errors while loading TopMenuWindow.qml");
     // Only the mode-control service may open the power menu: naming its bus name makes the

@@ -87,6 +87,28 @@ Rectangle {
         font.pixelSize: 22
     }
 
+    // A three-finger drag down pulls a shade over the home screen as far as the fingers go.
+    MultiPointTouchDrag {
+        id: threeFingerDrag
+        objectName: "threeFingerDrag"
+        fingers: 3
+        direction: MultiPointTouchDrag.Vertical
+        orientation: Qt.PortraitOrientation
+    }
+    Rectangle {
+        objectName: "threeFingerShade"
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        visible: threeFingerDrag.active
+        height: Math.max(0, -threeFingerDrag.delta) * home.height
+        color: "#a0405060"
+        Text {
+            anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; bottomMargin: 12 }
+            text: "Three-finger drag"
+            color: "white"
+            font.pixelSize: 22
+        }
+    }
+
     PinQueryView {
         anchors.fill: parent
     }

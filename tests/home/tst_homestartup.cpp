@@ -2,8 +2,10 @@
 #include "homeapplication.h"
 #include "homestartup.h"
 #include "homewindow.h"
+#include "lockscreen.h"
 #include "mgconfitem.h"
 #include "testenvironment.h"
+#include "topmenuwindow.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -52,6 +55,27 @@ uint modeOf(const QString &path)
 
 } // namespace
 
+// The visible items below `root` with the object name, in item order.
+QList<QQuickItem *> visibleItemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root || !root->isVisible())
+        return found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += visibleItemsNamed(child, name);
+    return found;
+}
+
+QStringList textsOf(const QList<QQuickItem *> &items)
+{
+    QStringList texts;
+    for (QQuickItem *item : items)
+        texts.append(item->property("text").toString());
+    return texts;
+}
+
 class tst_HomeStartup : public QObject
 {
     Q_OBJECT
@@ -77,6 +101,7 @@ private slots:
     void qmlSeesTheRegisteredTypes_data();
     void qmlSeesTheRegisteredTypes();
     void homeScreenShowsStatusIndicators();
+    void shellShowsShortcutsAndTheDrag();
 
 private:
     HomeApplication *m_application;
@@ -294,7 +319,7 @@ void tst_HomeStartup::startsUpInOrder()
     // The screenshot service and the storage device listener come right after the application
     // object, the agents after the shell windows, in their order; all are the application's children.
     const QStringList expected { "ScreenshotDBusService", "StorageDeviceListener", "LauncherView", "LockScreen",
-                                 "DiskSpaceWatcher", "OfonoErrorNotification", "NfcAgent", "USBModeAgent",
+                                 "SettingsUpdater", "DiskSpaceWatcher", "OfonoErrorNotification", "NfcAgent", "USBModeAgent",
                                  "OpenFileAgent" };
     QStringList order;
     for (QObject *child : m_application->children()) {
@@ -331,6 +356,18 @@ void tst_HomeStartup::qmlSeesTheRegisteredTypes_data()
                                                   "QtObject { property string name: KorvoSystemInfo.desktopNameForPid(-1) }" << "";
     QTest::newRow("CoverControl singleton") << "import com.korvo.quillet 0.1\nimport QtQml 2.2\n"
                                                "QtObject { Component.onCompleted: CoverControl.status = 1 }" << "";
+    QTest::newRow("shortcut and utility types") << "import com.korvo.quillet 0.1\nimport QtQuick 2.6\n"
+                                                   "Item { property var s: Shortcuts {}\n"
+                                                   "  property var l: Latch { latchOn: false }\n"
+                                                   "  property var k: ShutterKeyHandler {}\n"
+                                                   "  property var f: FileUtils {}\n"
+                                                   "  property var a: AmbienceInstallModel {}\n"
+                                                   "  property bool u: AppControl.isUninstallable('x.desktop')\n"
+                                                   "  property int t: WindowType.Camera\n"
+                                                   "  MultiPointTouchDrag { fingers: 3 }\n"
+                                                   "  Component.onCompleted: RemoteAction.invoke('org.example.None', '/', '', 'Ping', []) }" << "";
+    QTest::newRow("MultiPointTouchDrag under 0.0") << "import com.korvo.quillet 0.0\nimport QtQuick 2.6\nMultiPointTouchDrag {}" << "";
+    QTest::newRow("WindowType is a namespace") << "import com.korvo.quillet 0.1\nWindowType {}" << "Namespace";
     QTest::newRow("CoverActionModel is not in the home module") << "import com.korvo.quillet 0.1\nCoverActionModel {}"
                                                                 << "CoverActionModel is not a type";
 }
@@ -368,6 +405,55 @@ void tst_HomeStartup::homeScreenShowsStatusIndicators()
     QVERIFY(timed.emitSignal(QStringLiteral("/com/nokia/time"), QStringLiteral("com.nokia.time"),
                              QStringLiteral("alarm_present_changed"), QStringLiteral("b"), { true }));
     QTRY_COMPARE(alarm->property("active").toBool(), true);
+}
+
+// The reference shell shows the lock-screen shortcuts as launcher items, the top menu's list,
+// and a shade that follows a three-finger drag on the home screen.
+void tst_HomeStartup::shellShowsShortcutsAndTheDrag()
+{
+    const QString directory = TestEnvironment::makeScratchDirectory(QStringLiteral("shell-apps"));
+    const QString desktop = directory + "/clock.desktop";
+    QFile file(desktop);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // The icon is named, not drawn: an image the software renderer uploads outlives the test's
+    // windows and would read as a leak.
+    file.write("[Desktop Entry]\nType=Application\nName=<b>Clock</b>\nIcon=" + directory.toUtf8()
+               + "/clock.png\nExec=/bin/true\n");
+    file.close();
+    MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/lock_screen_shortcuts"))
+        .set(QStringList { QStringLiteral("system_settings/connectivity/wlan/enable_switch"), desktop });
+
+    LockScreen *lockScreen = m_application->findChild<LockScreen *>();
+    QVERIFY(lockScreen);
+    QQuickItem *lockRoot = lockScreen->window()->contentItem();
+    QTRY_COMPARE(textsOf(visibleItemsNamed(lockRoot, QStringLiteral("lockScreenShortcutName"))),
+                 QStringList { QStringLiteral("<b>Clock</b>") });
+    QCOMPARE(visibleItemsNamed(lockRoot, QStringLiteral("lockScreenShortcutName")).first()->property("textFormat").toInt(),
+             0); // Text.PlainText
+    QCOMPARE(visibleItemsNamed(lockRoot, QStringLiteral("lockScreenShortcutIcon")).first()->property("source").toUrl(),
+             QUrl::fromLocalFile(directory + "/clock.png"));
+
+    TopMenuWindow *topMenu = m_application->findChild<TopMenuWindow *>();
+    QVERIFY(topMenu);
+    QQuickItem *menuRoot = topMenu->window()->contentItem();
+    const QStringList stored = MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/topmenu_shortcuts")).value().toStringList();
+    QVERIFY(!stored.isEmpty()); // the defaults the settings updater stored at start-up
+    QTRY_COMPARE(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))), stored);
+    MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/topmenu_shortcuts")).set(QStringList { "a", "b" });
+    QTRY_COMPARE(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))), (QStringList { "a", "b" }));
+
+    HomeWindow *home = m_application->mainWindowInstance();
+    QQuickItem *homeRoot = home->contentItem();
+    QTouchDevice *touch = QTest::createTouchDevice();
+    QVERIFY(visibleItemsNamed(homeRoot, QStringLiteral("threeFingerShade")).isEmpty());
+    QTest::touchEvent(home, touch).press(0, QPoint(100, 100)).press(1, QPoint(150, 100)).press(2, QPoint(200, 100));
+    QTest::touchEvent(home, touch).move(0, QPoint(100, 150)).move(1, QPoint(150, 150)).move(2, QPoint(200, 150));
+    QTest::touchEvent(home, touch).move(0, QPoint(100, 200)).move(1, QPoint(150, 200)).move(2, QPoint(200, 200));
+    const QList<QQuickItem *> shade = visibleItemsNamed(homeRoot, QStringLiteral("threeFingerShade"));
+    QCOMPARE(shade.size(), 1);
+    QVERIFY2(qAbs(shade.first()->height() - 50.0) < 0.01, qPrintable(QString::number(shade.first()->height())));
+    QTest::touchEvent(home, touch).release(0, QPoint(100, 200)).release(1, QPoint(150, 200)).release(2, QPoint(200, 200));
+    QVERIFY(visibleItemsNamed(homeRoot, QStringLiteral("threeFingerShade")).isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -170,6 +170,7 @@ int main(int argc, char **argv)
 {
     HomeStartup::addQmlDirectory(); // the reference shell of the build tree
     HomeApplication application(argc, argv, QString());
+    HomeStartup(HomeStartup::Paths()).registerTypesBeforeOperator(); // the shell documents import the home module
     tst_HomeWindows test(&application);
     return QTest::qExec(&test, argc, argv);
 }

@@ -16,10 +16,31 @@ Rectangle {
     }
 
     Text {
-        anchors.centerIn: parent
+        id: title
+        anchors { top: parent.top; horizontalCenter: parent.horizontalCenter; topMargin: 24 }
         text: "Top menu"
         color: "white"
         font.pixelSize: 28
+    }
+
+    // The top-menu shortcuts, each a settings entry; the last part of its path names it here.
+    Column {
+        objectName: "topMenuShortcuts"
+        anchors { top: title.bottom; left: parent.left; right: parent.right; margins: 24 }
+        spacing: 6
+
+        Repeater {
+            model: topMenuShortcuts && topMenuShortcuts.value ? topMenuShortcuts.value : []
+            delegate: Text {
+                objectName: "topMenuShortcut"
+                width: parent.width
+                elide: Text.ElideLeft
+                text: modelData
+                textFormat: Text.PlainText
+                color: "#c0c8d0"
+                font.pixelSize: 20
+            }
+        }
     }
 
     BackgroundLayer {}
