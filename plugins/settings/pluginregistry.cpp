@@ -1,0 +1,407 @@
+#include "pluginregistry.h"
+
+#include "mgconfitem.h"
+#include "settingslogging.h"
+#include "settingspaths.h"
+#include "treeitem.h"
+#include "velmoraaccesscontrol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTranslator>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString FromFileKey = QStringLiteral("from_file");
+
+PluginRegistry *s_instance = nullptr;
+
+// Catalogue names become file names in the translation directory: never paths.
+bool isPlainCatalogName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    return plain.match(name).hasMatch() && !name.startsWith(QLatin1Char('.'));
+}
+
+void logItem(const TreeItem *item, int depth)
+{
+    qCInfo(lcSettings) << depth << "key:" << item->name() << "data:" << item->data();
+    for (const TreeItem *child : item->children())
+        logItem(child, depth + 1);
+}
+
+} // namespace
+
+PluginRegistry::PluginRegistry(const QString &entriesDirectory, const QString &translationsDirectory,
+                               uid_t expectedOwner, QObject *parent)
+    : QObject(parent)
+    , m_entriesDirectory(entriesDirectory)
+    , m_translationsDirectory(translationsDirectory)
+    , m_expectedOwner(expectedOwner)
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_root(new TreeItem(QString(), QVariantMap(), nullptr))
+    , m_maskedSettingsItem(new MGConfItem(QString::fromLatin1(SettingsPaths::MaskedSettingsKey), this))
+{
+    m_root->setParent(this);
+    m_maskedSettings = m_maskedSettingsItem->value().toStringList();
+    m_maskedSettings = normalizedMasks();
+    connect(m_maskedSettingsItem, &MGConfItem::valueChanged, this, &PluginRegistry::maskedSettingsChanged);
+
+    m_rescanTimer.setSingleShot(true);
+    m_rescanTimer.setInterval(2000);
+    connect(&m_rescanTimer, &QTimer::timeout, this, &PluginRegistry::monitoredDirectoryChanged);
+
+    if (QFileInfo(m_entriesDirectory).isDir())
+        m_watcher->addPath(m_entriesDirectory);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, &m_rescanTimer, QOverload<>::of(&QTimer::start));
+    monitoredDirectoryChanged();
+}
+
+PluginRegistry::~PluginRegistry()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+PluginRegistry *PluginRegistry::instance()
+{
+    if (!s_instance)
+        s_instance = new PluginRegistry(SettingsPaths::entriesDirectory(), SettingsPaths::translationsDirectory());
+    return s_instance;
+}
+
+void PluginRegistry::setInstance(PluginRegistry *registry)
+{
+    s_instance = registry;
+}
+
+TreeItem *PluginRegistry::root() const
+{
+    return m_root;
+}
+
+TreeItem *PluginRegistry::getItem(const QStringList &path) const
+{
+    if (lcSettings().isInfoEnabled()) {
+        QStringList childNames;
+        for (const TreeItem *child : m_root->children())
+            childNames.append(child->name());
+        qCInfo(lcSettings) << "lookup item path:" << path << "child keys:" << childNames;
+    }
+    return m_root->find(path);
+}
+
+int PluginRegistry::rescanInterval() const
+{
+    return m_rescanTimer.interval();
+}
+
+void PluginRegistry::setRescanInterval(int milliseconds)
+{
+    m_rescanTimer.setInterval(milliseconds);
+}
+
+QStringList PluginRegistry::splitPath(const QString &path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+void PluginRegistry::monitoredDirectoryChanged()
+{
+    const QStringList listed = QDir(m_entriesDirectory).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QSet<QString> listedSet(listed.cbegin(), listed.cend());
+    bool changed = false;
+
+    const QStringList known = m_knownFiles;
+    for (const QString &name : known) {
+        if (listedSet.contains(name))
+            continue;
+        removeEntriesForFile(name);
+        m_knownFiles.removeOne(name);
+        m_fileRank.remove(name);
+        changed = true;
+    }
+
+    const QSet<QString> knownSet(m_knownFiles.cbegin(), m_knownFiles.cend());
+    for (const QString &name : listed) {
+        if (!name.endsWith(QLatin1String(".json")) || knownSet.contains(name))
+            continue;
+        m_knownFiles.append(name);
+        m_fileRank.insert(name, m_nextRank++);
+        addEntriesForFile(name);
+        changed = true;
+    }
+
+    if (changed)
+        emit contentChanged();
+    if (lcSettings().isInfoEnabled())
+        logTree();
+}
+
+bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *content) const
+{
+    const QByteArray path = QFile::encodeName(m_entriesDirectory + QLatin1Char('/') + fileName);
+    // No following of links, and no blocking on a FIFO planted in the directory.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            qCWarning(lcSettings) << "Skipping entries file that is a symbolic link:" << fileName;
+        else
+            qCWarning(lcSettings) << "Can't read entries file" << fileName;
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        qCWarning(lcSettings) << "Can't read entries file" << fileName;
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        qCWarning(lcSettings) << "Skipping entries file that is not a regular file:" << fileName;
+        return false;
+    }
+    if (status.st_uid != m_expectedOwner) {
+        qCWarning(lcSettings) << "Skipping entries file not owned by uid" << m_expectedOwner << ":" << fileName;
+        return false;
+    }
+    if (status.st_mode & (S_IWGRP | S_IWOTH)) {
+        qCWarning(lcSettings) << "Skipping entries file writable by group or others:" << fileName;
+        return false;
+    }
+    if (status.st_size > MaxFileSize) {
+        qCWarning(lcSettings) << "Skipping entries file larger than" << MaxFileSize << "bytes:" << fileName;
+        return false;
+    }
+    *content = file.read(MaxFileSize + 1);
+    if (content->size() > MaxFileSize) {
+        qCWarning(lcSettings) << "Skipping entries file larger than" << MaxFileSize << "bytes:" << fileName;
+        return false;
+    }
+    return true;
+}
+
+void PluginRegistry::addEntriesForFile(const QString &fileName)
+{
+    qCInfo(lcSettings) << Q_FUNC_INFO << "parsing" << fileName;
+    QByteArray content;
+    if (!readEntriesFile(fileName, &content))
+        return;
+
+    const QJsonDocument document = QJsonDocument::fromJson(content);
+    if (document.isNull()) {
+        qCWarning(lcSettings) << "Can't parse JSON file or file is empty:" << fileName;
+        return;
+    }
+    if (!document.isObject()) {
+        qCWarning(lcSettings) << "Registration file is in wrong format" << fileName;
+        return;
+    }
+    const QJsonObject object = document.object();
+
+    const QString group = object.value(QLatin1String("required_group")).toString();
+    if (!group.isEmpty() && !velmora_access_control_hasgroup(geteuid(), group.toLocal8Bit().constData())) {
+        qCDebug(lcSettings) << "user" << geteuid() << "does not belong to group" << group;
+        return;
+    }
+
+    loadTranslationCatalog(object.value(QLatin1String("translation_catalog")).toString());
+    loadTranslationCatalog(object.value(QLatin1String("complementary_translation_catalog")).toString());
+
+    if (!m_fileRank.contains(fileName))
+        m_fileRank.insert(fileName, m_nextRank++);
+
+    const QJsonArray entries = object.value(QLatin1String("entries")).toArray();
+    for (const QJsonValue &entry : entries) {
+        QVariantMap data = entry.toObject().toVariantMap();
+        if (!data.contains(QStringLiteral("path"))) {
+            qCWarning(lcSettings) << "Mandatory field \"path\" missing in entry on file" << fileName;
+            continue;
+        }
+        const QStringList path = splitPath(data.value(QStringLiteral("path")).toString());
+        const QString key = path.join(QLatin1Char('/'));
+        if (m_maskedSettings.contains(key)) {
+            if (!m_maskedEntries.contains(key, fileName))
+                m_maskedEntries.insert(key, fileName);
+            // A masked item kept alive by children from other files shows nothing of its own.
+            if (TreeItem *item = m_root->find(path); item && item != m_root)
+                item->setData(QVariantMap());
+            continue;
+        }
+        data.insert(FromFileKey, fileName);
+        defineEntry(fileName, path, data);
+    }
+}
+
+void PluginRegistry::defineEntry(const QString &fileName, const QStringList &path, QVariantMap data)
+{
+    const QString key = path.join(QLatin1Char('/'));
+    m_fileDefinitions[fileName].append({ path, key, data });
+    QStringList &definers = m_definers[key];
+    if (!definers.contains(fileName))
+        definers.append(fileName);
+    // A file read again (after a mask change) does not take a path from a later file.
+    if (winningFile(key) == fileName)
+        m_root->insert(path, data);
+}
+
+QString PluginRegistry::winningFile(const QString &key) const
+{
+    QString winner;
+    quint64 best = 0;
+    for (const QString &file : m_definers.value(key)) {
+        const quint64 rank = m_fileRank.value(file);
+        if (winner.isEmpty() || rank >= best) {
+            winner = file;
+            best = rank;
+        }
+    }
+    return winner;
+}
+
+QVariantMap PluginRegistry::latestDefinition(const QString &fileName, const QString &key) const
+{
+    const QVector<Definition> definitions = m_fileDefinitions.value(fileName);
+    for (auto it = definitions.crbegin(); it != definitions.crend(); ++it) {
+        if (it->key == key)
+            return it->data;
+    }
+    return QVariantMap();
+}
+
+void PluginRegistry::removeEntriesForFile(const QString &fileName)
+{
+    for (auto it = m_maskedEntries.begin(); it != m_maskedEntries.end();) {
+        if (it.value() == fileName)
+            it = m_maskedEntries.erase(it);
+        else
+            ++it;
+    }
+
+    QVector<Definition> definitions = m_fileDefinitions.take(fileName);
+    // Deepest first, so that a parent from this file is looked at after its children.
+    std::stable_sort(definitions.begin(), definitions.end(),
+                     [](const Definition &a, const Definition &b) { return a.path.size() > b.path.size(); });
+    for (const Definition &definition : qAsConst(definitions)) {
+        QStringList &definers = m_definers[definition.key];
+        definers.removeAll(fileName);
+        if (definers.isEmpty())
+            m_definers.remove(definition.key);
+        restoreOrRemove(fileName, definition);
+    }
+}
+
+void PluginRegistry::restoreOrRemove(const QString &fileName, const Definition &definition)
+{
+    TreeItem *item = m_root->find(definition.path);
+    if (!item || item == m_root || item->fromFile() != fileName)
+        return;
+    const QString fallback = winningFile(definition.key);
+    if (!fallback.isEmpty()) {
+        item->setData(latestDefinition(fallback, definition.key));
+        return;
+    }
+    if (item->hasChildren())
+        return; // children from other files keep it, with the data it had
+    TreeItem *parent = item->parentItem();
+    parent->removeChild(item);
+    pruneEmptyPlaceholders(parent);
+}
+
+void PluginRegistry::pruneEmptyPlaceholders(TreeItem *item)
+{
+    while (item && item != m_root && !item->hasChildren() && item->fromFile().isEmpty()) {
+        TreeItem *parent = item->parentItem();
+        parent->removeChild(item);
+        item = parent;
+    }
+}
+
+QStringList PluginRegistry::normalizedMasks() const
+{
+    QStringList masks;
+    for (const QString &path : m_maskedSettings) {
+        const QString key = splitPath(path).join(QLatin1Char('/'));
+        if (!key.isEmpty() && !masks.contains(key))
+            masks.append(key);
+    }
+    return masks;
+}
+
+void PluginRegistry::maskedSettingsChanged()
+{
+    const QStringList previous = m_maskedSettings;
+    m_maskedSettings = m_maskedSettingsItem->value().toStringList();
+    m_maskedSettings = normalizedMasks();
+
+    QStringList files;
+    const auto collect = [&files](const QString &file) {
+        if (!file.isEmpty() && !files.contains(file))
+            files.append(file);
+    };
+    for (auto it = m_maskedEntries.cbegin(); it != m_maskedEntries.cend(); ++it) {
+        if (!m_maskedSettings.contains(it.key()))
+            collect(it.value());
+    }
+    for (const QString &key : qAsConst(m_maskedSettings)) {
+        if (previous.contains(key))
+            continue;
+        for (const QString &file : m_definers.value(key))
+            collect(file);
+        if (const TreeItem *item = getItem(splitPath(key)))
+            collect(item->fromFile());
+    }
+    if (files.isEmpty())
+        return;
+
+    // Reloaded in the order they were first read, so that the later file still wins.
+    std::sort(files.begin(), files.end(),
+              [this](const QString &a, const QString &b) { return m_fileRank.value(a) < m_fileRank.value(b); });
+    for (const QString &file : qAsConst(files)) {
+        removeEntriesForFile(file);
+        addEntriesForFile(file);
+    }
+    emit contentChanged();
+}
+
+void PluginRegistry::loadTranslationCatalog(const QString &catalog)
+{
+    if (catalog.isEmpty())
+        return;
+    if (!isPlainCatalogName(catalog)) {
+        qCWarning(lcSettings) << "Ignoring translation catalogue that is not a plain file name:" << catalog;
+        return;
+    }
+    const QString engineeringEnglish = catalog + QLatin1String("_eng_en");
+    if (!m_translators.contains(engineeringEnglish)) {
+        auto *translator = new QTranslator(this);
+        translator->load(engineeringEnglish, m_translationsDirectory);
+        QCoreApplication::installTranslator(translator);
+        m_translators.insert(engineeringEnglish, translator);
+    }
+    if (!m_translators.contains(catalog)) {
+        auto *translator = new QTranslator(this);
+        translator->load(QLocale(), catalog, QStringLiteral("-"), m_translationsDirectory);
+        QCoreApplication::installTranslator(translator);
+        m_translators.insert(catalog, translator);
+    }
+}
+
+void PluginRegistry::logTree() const
+{
+    logItem(m_root, 0);
+}

@@ -1,0 +1,176 @@
+#include "treeitem.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+QString translated(const QString &id, const QString &fallback)
+{
+    if (!id.isEmpty()) {
+        const QByteArray key = id.toUtf8();
+        const QString text = qtTrId(key.constData());
+        if (text != id)
+            return text;
+    }
+    return fallback;
+}
+
+} // namespace
+
+TreeItem::TreeItem(const QString &name, const QVariantMap &data, TreeItem *parent)
+    : QObject(parent)
+    , m_name(name)
+    , m_data(data)
+    , m_parent(parent)
+{
+}
+
+TreeItem::~TreeItem()
+{
+    // Children go while this item is still whole: models that hold them may read their parent
+    // when they learn of it.
+    const QHash<QString, TreeItem *> children = std::exchange(m_children, {});
+    qDeleteAll(children);
+}
+
+QString TreeItem::name() const
+{
+    return m_name;
+}
+
+QString TreeItem::type() const
+{
+    const QVariant type = m_data.value(QStringLiteral("type"));
+    return type.isNull() ? QStringLiteral("section") : type.toString();
+}
+
+QString TreeItem::title() const
+{
+    const QString title = translated(m_data.value(QStringLiteral("translation_id")).toString(),
+                                     m_data.value(QStringLiteral("title")).toString());
+    return title.isEmpty() ? QStringLiteral("!!") + m_name : title;
+}
+
+QString TreeItem::shortTitle() const
+{
+    return translated(m_data.value(QStringLiteral("translation_id_short")).toString(),
+                      m_data.value(QStringLiteral("title_short")).toString());
+}
+
+QString TreeItem::icon() const
+{
+    return m_data.value(QStringLiteral("icon")).toString();
+}
+
+QVariantMap TreeItem::data() const
+{
+    return m_data;
+}
+
+void TreeItem::setData(const QVariantMap &data)
+{
+    m_data = data;
+}
+
+QString TreeItem::fromFile() const
+{
+    return m_data.value(QStringLiteral("from_file")).toString();
+}
+
+TreeItem *TreeItem::parentItem() const
+{
+    return m_parent;
+}
+
+TreeItem *TreeItem::child(const QString &name) const
+{
+    return m_children.value(name);
+}
+
+QList<TreeItem *> TreeItem::children() const
+{
+    return m_children.values();
+}
+
+bool TreeItem::hasChildren() const
+{
+    return !m_children.isEmpty();
+}
+
+int TreeItem::count(int depth) const
+{
+    if (depth <= 0)
+        return 0;
+    if (depth == 1)
+        return m_children.size();
+    int total = 0;
+    for (const TreeItem *child : m_children)
+        total += child->count(depth - 1);
+    return total;
+}
+
+QStringList TreeItem::location(const TreeItem *top) const
+{
+    QStringList names;
+    for (const TreeItem *item = this; item && item != top && item->m_parent; item = item->m_parent)
+        names.prepend(item->m_name);
+    return names;
+}
+
+TreeItem *TreeItem::find(const QStringList &path)
+{
+    TreeItem *item = this;
+    for (const QString &component : path) {
+        item = item->m_children.value(component);
+        if (!item)
+            return nullptr;
+    }
+    return item;
+}
+
+TreeItem *TreeItem::insert(const QStringList &path, const QVariantMap &data)
+{
+    TreeItem *item = this;
+    for (int i = 0; i < path.size(); ++i) {
+        TreeItem *next = item->m_children.value(path.at(i));
+        if (!next) {
+            const bool last = i == path.size() - 1;
+            next = new TreeItem(path.at(i), last ? data : QVariantMap(), item);
+            item->m_children.insert(path.at(i), next);
+            if (last)
+                return next;
+        }
+        item = next;
+    }
+    item->m_data = data;
+    return item;
+}
+
+void TreeItem::removeChild(TreeItem *child)
+{
+    if (!child || m_children.value(child->m_name) != child)
+        return;
+    m_children.remove(child->m_name);
+    delete child;
+}
+
+QList<TreeItem *> TreeItem::getSubitems(const LessThan &lessThan, const Filter &accept, int depth) const
+{
+    QList<TreeItem *> result;
+    if (depth <= 0)
+        return result;
+    QList<TreeItem *> children = m_children.values();
+    std::sort(children.begin(), children.end(), lessThan);
+    for (TreeItem *child : qAsConst(children)) {
+        if (!accept || accept(child))
+            result.append(child);
+        result.append(child->getSubitems(lessThan, accept, depth - 1));
+    }
+    return result;
+}
+
+QList<TreeItem *> TreeItem::getSubitems(const LessThan &lessThan, int depth) const
+{
+    return getSubitems(lessThan, Filter(), depth);
+}
