@@ -237,9 +237,7 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
         if (m_maskedSettings.contains(key)) {
             if (!m_maskedEntries.contains(key, fileName))
                 m_maskedEntries.insert(key, fileName);
-            // A masked item kept alive by children from other files shows nothing of its own.
-            if (TreeItem *item = m_root->find(path); item && item != m_root)
-                item->setData(QVariantMap());
+            hideMaskedItem(path);
             continue;
         }
         data.insert(FromFileKey, fileName);
@@ -322,9 +320,24 @@ void PluginRegistry::restoreOrRemove(const QString &fileName, const Definition &
     pruneEmptyPlaceholders(parent);
 }
 
+void PluginRegistry::hideMaskedItem(const QStringList &path)
+{
+    TreeItem *item = m_root->find(path);
+    if (!item || item == m_root)
+        return;
+    // Kept alive by children from other files, it shows nothing of its own.
+    item->setData(QVariantMap());
+    pruneEmptyPlaceholders(item);
+}
+
 void PluginRegistry::pruneEmptyPlaceholders(TreeItem *item)
 {
-    while (item && item != m_root && !item->hasChildren() && item->fromFile().isEmpty()) {
+    // A placeholder, or an item kept for children whose own file has gone since.
+    const auto orphaned = [this](const TreeItem *item) {
+        const QString file = item->fromFile();
+        return file.isEmpty() || !m_definers.value(item->location().join(QLatin1Char('/'))).contains(file);
+    };
+    while (item && item != m_root && !item->hasChildren() && orphaned(item)) {
         TreeItem *parent = item->parentItem();
         parent->removeChild(item);
         item = parent;

@@ -80,6 +80,7 @@ private:
     bool readEntriesFile(const QString &fileName, QByteArray *content) const;
     void defineEntry(const QString &fileName, const QStringList &path, QVariantMap data);
     void restoreOrRemove(const QString &fileName, const Definition &definition);
+    void hideMaskedItem(const QStringList &path);
     void pruneEmptyPlaceholders(TreeItem *item);
     QString winningFile(const QString &key) const;
     QVariantMap latestDefinition(const QString &fileName, const QString &key) const;
