@@ -178,7 +178,8 @@ QVariant FavoritesModel::data(const QModelIndex &index, int role) const
     case FavoriteRole:
         return storedFavorites().contains(pathOf(item));
     default:
-        return 0;
+        // Views ask Qt's own roles (size hints, fonts) for values of their own types.
+        return role < Qt::UserRole ? QVariant() : QVariant(0);
     }
 }
 
@@ -265,12 +266,12 @@ void FavoritesModel::move(int index, int newIndex)
 void FavoritesModel::triggerAction(int index)
 {
     if (index < 0 || index >= count() || !m_items.at(index)) {
-        qmlInfo(this) << "invalid index " << index;
+        qmlWarning(this) << "invalid index " << index;
         return;
     }
     TreeItem *item = m_items.at(index);
     if (item->type() != QLatin1String("action")) {
-        qmlInfo(this) << "item at index " << index << " is not an action";
+        qmlWarning(this) << "item at index " << index << " is not an action";
         return;
     }
     if (!m_actionReader)
@@ -456,7 +457,8 @@ int FavoritesModel::rowOf(const TreeItem *item) const
     return -1;
 }
 
-QString FavoritesModel::pathOf(const TreeItem *item)
+QString FavoritesModel::pathOf(const TreeItem *item) const
 {
-    return item->location().join(QLatin1Char('/'));
+    // Stored paths are resolved below the model's root, so a row's path is relative to it too.
+    return item->location(m_root).join(QLatin1Char('/'));
 }

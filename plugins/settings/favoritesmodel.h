@@ -91,7 +91,7 @@ private:
     QStringList storedFavorites() const;
     void storeFavorites(const QStringList &favorites);
     int rowOf(const TreeItem *item) const;
-    static QString pathOf(const TreeItem *item);
+    QString pathOf(const TreeItem *item) const;
 
     PluginRegistry *m_registry;
     QStringList m_filter;

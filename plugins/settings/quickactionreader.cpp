@@ -70,7 +70,7 @@ void QuickActionReader::trigger(const QVariantMap &params)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.callWithCallback(call, this, nullptr, SLOT(triggerActionError(QDBusError, QDBusMessage)))) {
-        qmlInfo(this) << QStringLiteral("Failed to initialize dbus call to: service=%1 path=%2 interface=%3 method=%4. "
+        qmlWarning(this) << QStringLiteral("Failed to initialize dbus call to: service=%1 path=%2 interface=%3 method=%4. "
                                         "Error was: %5 %6")
                              .arg(service, path, interface, method, bus.lastError().name(), bus.lastError().message());
     }
@@ -80,7 +80,7 @@ void QuickActionReader::triggerActionError(const QDBusError &error, const QDBusM
 {
     if (error.name() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
         return;
-    qmlInfo(this) << QStringLiteral("Failed to send dbus call to: service=%1 path=%2 interface=%3 method=%4. "
+    qmlWarning(this) << QStringLiteral("Failed to send dbus call to: service=%1 path=%2 interface=%3 method=%4. "
                                     "Error was: %5 %6")
                          .arg(msg.service(), msg.path(), msg.interface(), msg.member(), error.name(), error.message());
     if (error.name() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
@@ -102,5 +102,5 @@ void QuickActionReader::showPackageInStore(const QString &package)
     call.setArguments({ package });
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.send(call))
-        qmlInfo(this) << QStringLiteral("call to com.korvo.korvostore failed: ") << bus.lastError().message();
+        qmlWarning(this) << QStringLiteral("call to com.korvo.korvostore failed: ") << bus.lastError().message();
 }
