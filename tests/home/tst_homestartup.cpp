@@ -76,6 +76,14 @@ QStringList textsOf(const QList<QQuickItem *> &items)
     return texts;
 }
 
+QStringList entryPathsOf(const QList<QQuickItem *> &items)
+{
+    QStringList paths;
+    for (QQuickItem *item : items)
+        paths.append(item->property("entryPath").toString());
+    return paths;
+}
+
 class tst_HomeStartup : public QObject
 {
     Q_OBJECT
@@ -438,9 +446,16 @@ void tst_HomeStartup::shellShowsShortcutsAndTheDrag()
     QQuickItem *menuRoot = topMenu->window()->contentItem();
     const QStringList stored = MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/topmenu_shortcuts")).value().toStringList();
     QVERIFY(!stored.isEmpty()); // the defaults the settings updater stored at start-up
-    QTRY_COMPARE(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))), stored);
-    MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/topmenu_shortcuts")).set(QStringList { "a", "b" });
-    QTRY_COMPARE(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))), (QStringList { "a", "b" }));
+    // The shipped settings entries of the stored paths: switches and sliders, then actions.
+    QTRY_COMPARE(entryPathsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))), stored);
+    QVERIFY(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))).contains(QStringLiteral("Bluetooth")));
+    MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/topmenu_shortcuts"))
+        .set(QStringList { "a", "system_settings/look_and_feel/topmenu/actions/set_an_alarm",
+                           "system_settings/connectivity/wlan/enable_switch" });
+    QTRY_COMPARE(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("topMenuShortcut"))),
+                 (QStringList { "Set an alarm", "WLAN" }));
+    // The settings page lists the system settings by section.
+    QVERIFY(textsOf(visibleItemsNamed(menuRoot, QStringLiteral("settingsPageEntry"))).contains(QStringLiteral("Connectivity › WLAN")));
 
     HomeWindow *home = m_application->mainWindowInstance();
     QQuickItem *homeRoot = home->contentItem();

@@ -1,5 +1,6 @@
 import QtQuick 2.6
 import QtQuick.Window 2.2
+import com.korvo.settings 1.0
 import "../common"
 
 Rectangle {
@@ -23,24 +24,42 @@ Rectangle {
         font.pixelSize: 28
     }
 
-    // The top-menu shortcuts, each a settings entry; the last part of its path names it here.
+    // The top-menu shortcuts: the settings entries whose paths the shortcut key lists.
+    FavoritesModel {
+        id: shortcutEntries
+        key: topMenuShortcuts ? topMenuShortcuts.key : ""
+        filter: ["grid_favorites", "list_favorites", "action"]
+    }
+
     Column {
+        id: shortcutList
         objectName: "topMenuShortcuts"
         anchors { top: title.bottom; left: parent.left; right: parent.right; margins: 24 }
         spacing: 6
 
         Repeater {
-            model: topMenuShortcuts && topMenuShortcuts.value ? topMenuShortcuts.value : []
+            model: shortcutEntries
             delegate: Text {
                 objectName: "topMenuShortcut"
+                property string entryPath: model.object.location().join("/")
                 width: parent.width
-                elide: Text.ElideLeft
-                text: modelData
+                elide: Text.ElideRight
+                text: model.object.title
                 textFormat: Text.PlainText
                 color: "#c0c8d0"
                 font.pixelSize: 20
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: model.object.type === "action"
+                    onClicked: shortcutEntries.triggerAction(index)
+                }
             }
         }
+    }
+
+    SettingsPage {
+        anchors { top: shortcutList.bottom; left: parent.left; right: parent.right; margins: 24 }
     }
 
     BackgroundLayer {}
