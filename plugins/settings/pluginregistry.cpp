@@ -226,6 +226,7 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
         m_fileRank.insert(fileName, m_nextRank++);
 
     const QJsonArray entries = object.value(QLatin1String("entries")).toArray();
+    m_fileDefinitions[fileName].reserve(entries.size());
     for (const QJsonValue &entry : entries) {
         QVariantMap data = entry.toObject().toVariantMap();
         if (!data.contains(QStringLiteral("path"))) {
@@ -253,7 +254,7 @@ void PluginRegistry::defineEntry(const QString &fileName, const QStringList &pat
     if (!definers.contains(fileName))
         definers.append(fileName);
     // A file read again (after a mask change) does not take a path from a later file.
-    if (winningFile(key) == fileName)
+    if (definers.size() == 1 || winningFile(key) == fileName)
         m_root->insert(path, data);
 }
 
