@@ -210,6 +210,7 @@ void TestSettingsModels::settingsLookups()
 {
     m_registry = makeRegistry({ { "a.json", SectionEntries } });
     SettingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTest::ignoreMessage(QtWarningMsg, "Cannot resolve object for a path without valid tree");
     QCOMPARE(model.objectForPath("a"), nullptr);
     model.setPath({ "s" });
@@ -434,6 +435,7 @@ void TestSettingsModels::triggerAction()
     m_registry = makeRegistry({ { "f.json", KindEntries } });
     store({ "f/switch", "f/action" });
     auto model = makeFavorites({ "grid_favorites", "action" });
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(titles(*model), (QStringList { "Switch", "Action" }));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("invalid index 2$"));
     model->triggerAction(2);
