@@ -87,7 +87,7 @@ void BM_RawJsonParse(benchmark::State &state)
             QFile file(s_directory + QLatin1Char('/') + name);
             file.open(QIODevice::ReadOnly | QIODevice::Text);
             const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-            benchmark::DoNotOptimize(document.object().value(QLatin1String("entries")).toArray().toVariantList());
+            benchmark::DoNotOptimize(document.object().value(QLatin1String("entries")).toArray().size());
         }
     }
 }

@@ -22,7 +22,7 @@ const QStringList FilterKinds {
 bool acceptedBy(const QString &kind, const TreeItem *item)
 {
     const QString type = item->type();
-    const QVariantMap params = item->data().value(QStringLiteral("params")).toMap();
+    const QVariantMap params = item->value(QStringLiteral("params")).toMap();
     const QString paramsType = params.value(QStringLiteral("type")).toString();
     const bool custom = type.contains(QLatin1String("custom"));
     if (kind == QLatin1String("grid_favorites"))
@@ -276,7 +276,7 @@ void FavoritesModel::triggerAction(int index)
     }
     if (!m_actionReader)
         m_actionReader = new QuickActionReader(this);
-    m_actionReader->trigger(item->data().value(QStringLiteral("params")).toMap());
+    m_actionReader->trigger(item->value(QStringLiteral("params")).toMap());
 }
 
 QVariantMap FavoritesModel::get(int index) const

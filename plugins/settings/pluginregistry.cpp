@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString FromFileKey = QStringLiteral("from_file");
-
 PluginRegistry *s_instance = nullptr;
 
 // Catalogue names become file names in the translation directory: never paths.
@@ -53,7 +51,7 @@ PluginRegistry::PluginRegistry(const QString &entriesDirectory, const QString &t
     , m_translationsDirectory(translationsDirectory)
     , m_expectedOwner(expectedOwner)
     , m_watcher(new QFileSystemWatcher(this))
-    , m_root(new TreeItem(QString(), QVariantMap(), nullptr))
+    , m_root(new TreeItem(QString(), QJsonObject(), QString(), nullptr))
     , m_maskedSettingsItem(new MGConfItem(QString::fromLatin1(SettingsPaths::MaskedSettingsKey), this))
 {
     m_root->setParent(this);
@@ -187,8 +185,10 @@ bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *conten
         qCWarning(lcSettings) << "Skipping entries file larger than" << MaxFileSize << "bytes:" << fileName;
         return false;
     }
-    *content = file.read(MaxFileSize + 1);
-    if (content->size() > MaxFileSize) {
+    // Sized by the file, not the limit: a buffer of the limit's size per file costs more than the
+    // parse. A file that grew since fstat() is cut short and fails to parse.
+    *content = file.read(status.st_size + 1);
+    if (content->size() > status.st_size) {
         qCWarning(lcSettings) << "Skipping entries file larger than" << MaxFileSize << "bytes:" << fileName;
         return false;
     }
@@ -228,12 +228,13 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
     const QJsonArray entries = object.value(QLatin1String("entries")).toArray();
     m_fileDefinitions[fileName].reserve(entries.size());
     for (const QJsonValue &entry : entries) {
-        QVariantMap data = entry.toObject().toVariantMap();
-        if (!data.contains(QStringLiteral("path"))) {
+        const QJsonObject data = entry.toObject();
+        const QJsonValue pathValue = data.value(QLatin1String("path"));
+        if (pathValue.isUndefined()) {
             qCWarning(lcSettings) << "Mandatory field \"path\" missing in entry on file" << fileName;
             continue;
         }
-        const QStringList path = splitPath(data.value(QStringLiteral("path")).toString());
+        const QStringList path = splitPath(pathValue.isString() ? pathValue.toString() : pathValue.toVariant().toString());
         const QString key = path.join(QLatin1Char('/'));
         if (m_maskedSettings.contains(key)) {
             if (!m_maskedEntries.contains(key, fileName))
@@ -241,12 +242,11 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
             hideMaskedItem(path);
             continue;
         }
-        data.insert(FromFileKey, fileName);
         defineEntry(fileName, path, data);
     }
 }
 
-void PluginRegistry::defineEntry(const QString &fileName, const QStringList &path, QVariantMap data)
+void PluginRegistry::defineEntry(const QString &fileName, const QStringList &path, const QJsonObject &data)
 {
     const QString key = path.join(QLatin1Char('/'));
     m_fileDefinitions[fileName].append({ path, key, data });
@@ -255,7 +255,7 @@ void PluginRegistry::defineEntry(const QString &fileName, const QStringList &pat
         definers.append(fileName);
     // A file read again (after a mask change) does not take a path from a later file.
     if (definers.size() == 1 || winningFile(key) == fileName)
-        m_root->insert(path, data);
+        m_root->insert(path, data, fileName);
 }
 
 QString PluginRegistry::winningFile(const QString &key) const
@@ -272,14 +272,14 @@ QString PluginRegistry::winningFile(const QString &key) const
     return winner;
 }
 
-QVariantMap PluginRegistry::latestDefinition(const QString &fileName, const QString &key) const
+QJsonObject PluginRegistry::latestDefinition(const QString &fileName, const QString &key) const
 {
     const QVector<Definition> definitions = m_fileDefinitions.value(fileName);
     for (auto it = definitions.crbegin(); it != definitions.crend(); ++it) {
         if (it->key == key)
-            return it->data;
+            return it->entry;
     }
-    return QVariantMap();
+    return QJsonObject();
 }
 
 void PluginRegistry::removeEntriesForFile(const QString &fileName)
@@ -311,7 +311,7 @@ void PluginRegistry::restoreOrRemove(const QString &fileName, const Definition &
         return;
     const QString fallback = winningFile(definition.key);
     if (!fallback.isEmpty()) {
-        item->setData(latestDefinition(fallback, definition.key));
+        item->setEntry(latestDefinition(fallback, definition.key), fallback);
         return;
     }
     if (item->hasChildren())
@@ -327,7 +327,7 @@ void PluginRegistry::hideMaskedItem(const QStringList &path)
     if (!item || item == m_root)
         return;
     // Kept alive by children from other files, it shows nothing of its own.
-    item->setData(QVariantMap());
+    item->setEntry(QJsonObject(), QString());
     pruneEmptyPlaceholders(item);
 }
 

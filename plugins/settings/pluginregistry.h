@@ -2,6 +2,7 @@
 #define PLUGINREGISTRY_H
 
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -74,16 +75,16 @@ private:
     {
         QStringList path;
         QString key; // the path joined by "/"
-        QVariantMap data;
+        QJsonObject entry;
     };
 
     bool readEntriesFile(const QString &fileName, QByteArray *content) const;
-    void defineEntry(const QString &fileName, const QStringList &path, QVariantMap data);
+    void defineEntry(const QString &fileName, const QStringList &path, const QJsonObject &entry);
     void restoreOrRemove(const QString &fileName, const Definition &definition);
     void hideMaskedItem(const QStringList &path);
     void pruneEmptyPlaceholders(TreeItem *item);
     QString winningFile(const QString &key) const;
-    QVariantMap latestDefinition(const QString &fileName, const QString &key) const;
+    QJsonObject latestDefinition(const QString &fileName, const QString &key) const;
     QStringList normalizedMasks() const;
     void logTree() const;
 

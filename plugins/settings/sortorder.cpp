@@ -6,7 +6,7 @@ namespace {
 
 int orderOf(const TreeItem *item)
 {
-    return item->data().value(QStringLiteral("order"), 100).toInt();
+    return item->value(QStringLiteral("order"), 100).toInt();
 }
 
 } // namespace

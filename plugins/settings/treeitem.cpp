@@ -5,6 +5,12 @@
 
 namespace {
 
+// A key's value as text, as QVariant::toString gives it.
+QString textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : value.toVariant().toString();
+}
+
 QString translated(const QString &id, const QString &fallback)
 {
     if (!id.isEmpty()) {
@@ -18,10 +24,11 @@ QString translated(const QString &id, const QString &fallback)
 
 } // namespace
 
-TreeItem::TreeItem(const QString &name, const QVariantMap &data, TreeItem *parent)
+TreeItem::TreeItem(const QString &name, const QJsonObject &entry, const QString &fromFile, TreeItem *parent)
     : QObject(parent)
     , m_name(name)
-    , m_data(data)
+    , m_entry(entry)
+    , m_fromFile(fromFile)
     , m_parent(parent)
 {
 }
@@ -41,41 +48,58 @@ QString TreeItem::name() const
 
 QString TreeItem::type() const
 {
-    const QVariant type = m_data.value(QStringLiteral("type"));
-    return type.isNull() ? QStringLiteral("section") : type.toString();
+    const QJsonValue type = m_entry.value(QLatin1String("type"));
+    return type.isNull() || type.isUndefined() ? QStringLiteral("section") : textOf(type);
 }
 
 QString TreeItem::title() const
 {
-    const QString title = translated(m_data.value(QStringLiteral("translation_id")).toString(),
-                                     m_data.value(QStringLiteral("title")).toString());
+    const QString title = translated(textOf(m_entry.value(QLatin1String("translation_id"))),
+                                     textOf(m_entry.value(QLatin1String("title"))));
     return title.isEmpty() ? QStringLiteral("!!") + m_name : title;
 }
 
 QString TreeItem::shortTitle() const
 {
-    return translated(m_data.value(QStringLiteral("translation_id_short")).toString(),
-                      m_data.value(QStringLiteral("title_short")).toString());
+    return translated(textOf(m_entry.value(QLatin1String("translation_id_short"))),
+                      textOf(m_entry.value(QLatin1String("title_short"))));
 }
 
 QString TreeItem::icon() const
 {
-    return m_data.value(QStringLiteral("icon")).toString();
+    return textOf(m_entry.value(QLatin1String("icon")));
 }
 
 QVariantMap TreeItem::data() const
 {
-    return m_data;
+    QVariantMap data = m_entry.toVariantMap();
+    if (!m_fromFile.isEmpty())
+        data.insert(QStringLiteral("from_file"), m_fromFile);
+    return data;
 }
 
-void TreeItem::setData(const QVariantMap &data)
+QVariant TreeItem::value(const QString &key, const QVariant &defaultValue) const
 {
-    m_data = data;
+    if (key == QLatin1String("from_file") && !m_fromFile.isEmpty())
+        return m_fromFile;
+    const QJsonValue value = m_entry.value(key);
+    return value.isUndefined() ? defaultValue : value.toVariant();
+}
+
+QJsonObject TreeItem::entry() const
+{
+    return m_entry;
+}
+
+void TreeItem::setEntry(const QJsonObject &entry, const QString &fromFile)
+{
+    m_entry = entry;
+    m_fromFile = fromFile;
 }
 
 QString TreeItem::fromFile() const
 {
-    return m_data.value(QStringLiteral("from_file")).toString();
+    return m_fromFile;
 }
 
 TreeItem *TreeItem::parentItem() const
@@ -129,21 +153,22 @@ TreeItem *TreeItem::find(const QStringList &path)
     return item;
 }
 
-TreeItem *TreeItem::insert(const QStringList &path, const QVariantMap &data)
+TreeItem *TreeItem::insert(const QStringList &path, const QJsonObject &entry, const QString &fromFile)
 {
     TreeItem *item = this;
     for (int i = 0; i < path.size(); ++i) {
         TreeItem *next = item->m_children.value(path.at(i));
         if (!next) {
             const bool last = i == path.size() - 1;
-            next = new TreeItem(path.at(i), last ? data : QVariantMap(), item);
+            next = last ? new TreeItem(path.at(i), entry, fromFile, item) : new TreeItem(path.at(i), QJsonObject(), QString(), item);
             item->m_children.insert(path.at(i), next);
             if (last)
                 return next;
         }
         item = next;
     }
-    item->m_data = data;
+    item->m_entry = entry;
+    item->m_fromFile = fromFile;
     return item;
 }
 

@@ -2,6 +2,7 @@
 #define TREEITEM_H
 
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,6 +12,9 @@
 // One node of the settings tree: an entry from an entry file (its JSON object plus "from_file"),
 // or an empty placeholder that only holds children. Children are owned and deleted with their
 // parent; the root has no name and no parent.
+//
+// The entry is kept as parsed and turned into a QVariantMap only when data() is asked for: a
+// scan of every installed file converts nothing, and the properties read single keys.
 class TreeItem : public QObject
 {
     Q_OBJECT
@@ -24,8 +28,8 @@ public:
     using LessThan = std::function<bool(const TreeItem *, const TreeItem *)>;
     using Filter = std::function<bool(const TreeItem *)>;
 
-    explicit TreeItem(const QString &name = QString(), const QVariantMap &data = QVariantMap(),
-                      TreeItem *parent = nullptr);
+    explicit TreeItem(const QString &name = QString(), const QJsonObject &entry = QJsonObject(),
+                      const QString &fromFile = QString(), TreeItem *parent = nullptr);
     ~TreeItem() override;
 
     QString name() const;
@@ -38,9 +42,12 @@ public:
     QString icon() const;
 
     Q_INVOKABLE QVariantMap data() const;
-    void setData(const QVariantMap &data);
-    // data "from_file"; empty for a placeholder.
+    // One key of the data; `defaultValue` when absent.
+    QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    // The entry as its file gave it, and the file (data "from_file"; empty for a placeholder).
+    QJsonObject entry() const;
     QString fromFile() const;
+    void setEntry(const QJsonObject &entry, const QString &fromFile);
 
     TreeItem *parentItem() const;
     TreeItem *child(const QString &name) const;
@@ -57,9 +64,9 @@ public:
     // this item.
     TreeItem *find(const QStringList &path);
 
-    // Stores `data` at `path` below this item: an existing item takes the data and keeps its
+    // Stores `entry` at `path` below this item: an existing item takes the entry and keeps its
     // children; missing intermediate items are created as empty placeholders. Returns the item.
-    TreeItem *insert(const QStringList &path, const QVariantMap &data);
+    TreeItem *insert(const QStringList &path, const QJsonObject &entry, const QString &fromFile);
     // Takes the child out of this item and deletes it with its descendants.
     void removeChild(TreeItem *child);
 
@@ -71,7 +78,8 @@ public:
 private:
     QString m_name;
     QHash<QString, TreeItem *> m_children;
-    QVariantMap m_data;
+    QJsonObject m_entry;
+    QString m_fromFile;
     TreeItem *m_parent;
 };
 

@@ -144,6 +144,7 @@ void TestPluginRegistry::unsafeFile_data()
     QTest::newRow("another owner") << "another owner";
     QTest::newRow("FIFO") << "FIFO";
     QTest::newRow("directory") << "directory";
+    QTest::newRow("too large") << "too large";
 }
 
 void TestPluginRegistry::unsafeFile()
@@ -176,6 +177,9 @@ void TestPluginRegistry::unsafeFile()
         QCOMPARE(::mkfifo(QFile::encodeName(unsafe).constData(), 0644), 0);
     } else if (kind == "directory") {
         QVERIFY(QDir().mkpath(unsafe));
+    } else if (kind == "too large") {
+        // Valid JSON: the trailing white space only makes it large.
+        QVERIFY(EntryFixture::writeFile(directory, "unsafe.json", evil + QByteArray(PluginRegistry::MaxFileSize, ' ')));
     }
 
     MessageCapture messages;
