@@ -118,6 +118,12 @@ QStringList PluginRegistry::splitPath(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+bool PluginRegistry::isNormalPath(const QString &path)
+{
+    return !path.isEmpty() && !path.startsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/'))
+        && !path.contains(QLatin1String("//"));
+}
+
 void PluginRegistry::monitoredDirectoryChanged()
 {
     const QStringList listed = QDir(m_entriesDirectory).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -162,8 +168,9 @@ bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *conten
             qCWarning(lcSettings) << "Can't read entries file" << fileName;
         return false;
     }
+    // Binary mode: JSON needs no line-end translation, and the text mode reads byte by byte.
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         qCWarning(lcSettings) << "Can't read entries file" << fileName;
         return false;
@@ -234,21 +241,22 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
             qCWarning(lcSettings) << "Mandatory field \"path\" missing in entry on file" << fileName;
             continue;
         }
-        const QStringList path = splitPath(pathValue.isString() ? pathValue.toString() : pathValue.toVariant().toString());
-        const QString key = path.join(QLatin1Char('/'));
+        const QString spelling = pathValue.isString() ? pathValue.toString() : pathValue.toVariant().toString();
+        const QStringList path = splitPath(spelling);
+        const QString key = isNormalPath(spelling) ? spelling : path.join(QLatin1Char('/'));
         if (m_maskedSettings.contains(key)) {
             if (!m_maskedEntries.contains(key, fileName))
                 m_maskedEntries.insert(key, fileName);
             hideMaskedItem(path);
             continue;
         }
-        defineEntry(fileName, path, data);
+        defineEntry(fileName, path, key, data);
     }
 }
 
-void PluginRegistry::defineEntry(const QString &fileName, const QStringList &path, const QJsonObject &data)
+void PluginRegistry::defineEntry(const QString &fileName, const QStringList &path, const QString &key,
+                                 const QJsonObject &data)
 {
-    const QString key = path.join(QLatin1Char('/'));
     m_fileDefinitions[fileName].append({ path, key, data });
     QStringList &definers = m_definers[key];
     if (!definers.contains(fileName))

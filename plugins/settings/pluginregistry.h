@@ -62,6 +62,8 @@ public:
 
     // "a//b", "/a/b/" and "a/b" all give ["a", "b"].
     static QStringList splitPath(const QString &path);
+    // Whether splitting and joining the path again gives it back unchanged.
+    static bool isNormalPath(const QString &path);
 
 signals:
     void contentChanged();
@@ -79,7 +81,7 @@ private:
     };
 
     bool readEntriesFile(const QString &fileName, QByteArray *content) const;
-    void defineEntry(const QString &fileName, const QStringList &path, const QJsonObject &entry);
+    void defineEntry(const QString &fileName, const QStringList &path, const QString &key, const QJsonObject &entry);
     void restoreOrRemove(const QString &fileName, const Definition &definition);
     void hideMaskedItem(const QStringList &path);
     void pruneEmptyPlaceholders(TreeItem *item);
