@@ -11,6 +11,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -115,7 +118,7 @@ QString BluetoothObexSystemAgent::safeFileName(const QString &remoteName)
     QString name = remoteName.mid(remoteName.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
     QString cleaned;
     for (const QChar character : qAsConst(name)) {
-        if (character.isPrint() && character != QLatin1Char(':'))
+        if (character.isPrint())
             cleaned.append(character);
     }
     cleaned = cleaned.trimmed();
@@ -150,6 +153,7 @@ void BluetoothObexSystemAgent::authorizePush(BluezQt::ObexTransferPtr transfer, 
 
     TransferInfo info;
     info.transfer = transfer;
+    info.size = transfer->size();
     info.sessionPath = session->objectPath().path();
     info.deviceAddress = address;
     info.request = request;
@@ -158,11 +162,29 @@ void BluetoothObexSystemAgent::authorizePush(BluezQt::ObexTransferPtr transfer, 
     const QString path = transfer->objectPath().path();
     connect(transfer.data(), &BluezQt::ObexTransfer::statusChanged, this,
             [this, path](BluezQt::ObexTransfer::Status status) { handleStatusChanged(path, status); });
-    connect(transfer.data(), &BluezQt::ObexTransfer::transferredChanged, this,
-            [this, path](quint64 transferred) { handleTransferred(path, transferred); });
+    followTransferProperties(path, true);
 
-    callUi(QStringLiteral("authorizePush"), { path, info.sessionPath, transfer->name(), transfer->type(),
-                                              qulonglong(transfer->size()), preApproved });
+    // BluezQt keeps only 32 bits of sizes, so the daemon is asked for the full value, and
+    // progress is read from the daemon's own signal.
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.bluez.obex"), path,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.bluez.obex.Transfer1") << QStringLiteral("Size");
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, path, preApproved](QDBusPendingCallWatcher *watcher) {
+                watcher->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *watcher;
+                const int index = indexOf(path);
+                if (index < 0)
+                    return;
+                TransferInfo &info = m_transfers[index];
+                const QVariant size = reply.isError() ? QVariant() : reply.value().variant();
+                if (size.userType() == QMetaType::ULongLong)
+                    info.size = size.toULongLong();
+                callUi(QStringLiteral("authorizePush"), { path, info.sessionPath, info.transfer->name(),
+                                                          info.transfer->type(), info.size, preApproved });
+            });
 }
 
 void BluetoothObexSystemAgent::replyToObexAgentRequest(const QString &transferPath, bool acceptFile)
@@ -189,12 +211,29 @@ void BluetoothObexSystemAgent::replyToObexAgentRequest(const QString &transferPa
     info.request.accept(safeFileName(info.transfer->name()));
 }
 
-void BluetoothObexSystemAgent::handleTransferred(const QString &path, quint64 transferred)
+void BluetoothObexSystemAgent::followTransferProperties(const QString &path, bool follow)
 {
-    const int index = indexOf(path);
-    if (index < 0 || m_transfers.at(index).transfer->size() == 0)
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.bluez.obex");
+    const QString interface = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString name = QStringLiteral("PropertiesChanged");
+    const char *slot = SLOT(handleTransferProperties(QString, QVariantMap, QStringList, QDBusMessage));
+    if (follow)
+        bus.connect(service, path, interface, name, this, slot);
+    else
+        bus.disconnect(service, path, interface, name, this, slot);
+}
+
+void BluetoothObexSystemAgent::handleTransferProperties(const QString &interface, const QVariantMap &changed,
+                                                        const QStringList &, const QDBusMessage &message)
+{
+    const QVariant transferred = changed.value(QStringLiteral("Transferred"));
+    if (interface != QLatin1String("org.bluez.obex.Transfer1") || transferred.userType() != QMetaType::ULongLong)
         return;
-    callUi(QStringLiteral("transferProgressChanged"), { path, qulonglong(transferred) });
+    const int index = indexOf(message.path());
+    if (index < 0 || m_transfers.at(index).size == 0)
+        return;
+    callUi(QStringLiteral("transferProgressChanged"), { message.path(), transferred });
 }
 
 void BluetoothObexSystemAgent::handleStatusChanged(const QString &path, int status)
@@ -209,6 +248,7 @@ void BluetoothObexSystemAgent::handleStatusChanged(const QString &path, int stat
     }
     const TransferInfo info = m_transfers.takeAt(index);
     info.transfer->disconnect(this);
+    followTransferProperties(path, false);
     // Only a file the user took in full makes its sender trusted for the next one.
     if (status == BluezQt::ObexTransfer::Complete && info.accepted)
         m_recentSenders.insert(info.deviceAddress, m_clock());
@@ -223,6 +263,7 @@ void BluetoothObexSystemAgent::cancel()
         return;
     const QString path = info.transfer->objectPath().path();
     info.transfer->disconnect(this);
+    followTransferProperties(path, false);
     m_transfers.removeLast();
     qDebug() << "OBEX request canceled:" << path;
     callUi(QStringLiteral("pendingTransferCanceled"), { path });

@@ -5,6 +5,7 @@
 #include <BluezQt/Request>
 #include <BluezQt/Types>
 
+#include <QDBusMessage>
 #include <QHash>
 #include <QList>
 #include <QSharedPointer>
@@ -47,10 +48,15 @@ public:
     void cancel() override;
     void release() override;
 
+private slots:
+    void handleTransferProperties(const QString &interface, const QVariantMap &changed,
+                                  const QStringList &invalidated, const QDBusMessage &message);
+
 private:
     struct TransferInfo
     {
         BluezQt::ObexTransferPtr transfer;
+        qulonglong size = 0;
         QString sessionPath;
         QString deviceAddress;
         BluezQt::Request<QString> request;
@@ -62,7 +68,7 @@ private:
     void handleOperationalChanged(bool operational);
     void handleDeviceChanged(const BluezQt::DevicePtr &device);
     bool isRecentSender(const QString &address) const;
-    void handleTransferred(const QString &path, quint64 transferred);
+    void followTransferProperties(const QString &path, bool follow);
     void handleStatusChanged(const QString &path, int status);
     int indexOf(const QString &path) const;
     void callUi(const QString &method, const QVariantList &arguments);
