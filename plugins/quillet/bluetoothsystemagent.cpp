@@ -73,19 +73,21 @@ BluezQt::Agent::Capability BluetoothSystemAgent::capability() const
 
 void BluetoothSystemAgent::handleUsableAdapterChanged(const BluezQt::AdapterPtr &adapter)
 {
-    if (!adapter || m_registeredAdapters.contains(adapter->ubi()))
+    if (!adapter || m_registering || m_registeredAdapters.contains(adapter->ubi()))
         return;
     registerAgent();
 }
 
 void BluetoothSystemAgent::registerAgent()
 {
+    m_registering = true;
     BluezQt::PendingCall *call = m_manager->registerAgent(this);
     connect(call, &BluezQt::PendingCall::finished, this, &BluetoothSystemAgent::handleRegistered);
 }
 
 void BluetoothSystemAgent::handleRegistered(BluezQt::PendingCall *call)
 {
+    m_registering = false;
     if (call->error()) {
         qWarning() << "registerAgent() call failed:" << call->errorText();
         return;

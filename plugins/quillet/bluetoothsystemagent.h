@@ -84,6 +84,7 @@ private:
     QStringList m_registeredAdapters;
     QDBusServiceWatcher *m_bluezWatcher;
     BluetoothNameInitializer *m_nameInitializer;
+    bool m_registering = false;
     int m_lastRequestId = 0;
     int m_pairedTimeoutMs = 10000;
     int m_unpairedTimeoutMs = 60000;

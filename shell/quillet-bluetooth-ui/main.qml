@@ -47,6 +47,7 @@ QtObject {
                                                               "fileSize": size })
             window.answered.connect(function(accept) {
                 root.obexAgent.replyToObexAgentRequest(transferPath, accept)
+                window.destroy() // deferred, so the window outlives its signal
             })
             window.show()
         }
