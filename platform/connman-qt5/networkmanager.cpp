@@ -66,6 +66,7 @@ void NetworkManager::readTechnologies()
             if (!m_technologies.contains(path.path()))
                 m_technologies.insert(path.path(), new NetworkTechnology(path.path(), properties, this));
         }
+        argument.endArray();
         emit technologiesChanged();
     });
 }
