@@ -139,5 +139,54 @@
         <source>No application opens this kind of link</source>
         <translation>No application opens this kind of link</translation>
     </message>
+    <!-- Bluetooth UI -->
+    <message id="quillet-bluetooth-enter_passkey">
+        <source>Enter the passkey shown on the device</source>
+        <translation>Enter the passkey shown on the device</translation>
+    </message>
+    <message id="quillet-bluetooth-enter_pin">
+        <source>Enter the device&apos;s PIN</source>
+        <translation>Enter the device&apos;s PIN</translation>
+    </message>
+    <message id="quillet-bluetooth-compare">
+        <source>Does the device show this passkey?</source>
+        <translation>Does the device show this passkey?</translation>
+    </message>
+    <message id="quillet-bluetooth-display_passkey">
+        <source>Enter this passkey on the device</source>
+        <translation>Enter this passkey on the device</translation>
+    </message>
+    <message id="quillet-bluetooth-display_pin">
+        <source>Enter this PIN on the device</source>
+        <translation>Enter this PIN on the device</translation>
+    </message>
+    <message id="quillet-bluetooth-authorize">
+        <source>Allow the device to pair?</source>
+        <translation>Allow the device to pair?</translation>
+    </message>
+    <message id="quillet-bluetooth-authorize_service">
+        <source>Allow the device to use this service?</source>
+        <translation>Allow the device to use this service?</translation>
+    </message>
+    <message id="quillet-bluetooth-accept">
+        <source>Accept</source>
+        <translation>Accept</translation>
+    </message>
+    <message id="quillet-bluetooth-reject">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="quillet-bluetooth-close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="quillet-bluetooth-receive_file">
+        <source>Receive this file?</source>
+        <translation>Receive this file?</translation>
+    </message>
+    <message id="quillet-bluetooth-turning_off">
+        <source>Turning Bluetooth off in %1 s. Tap to keep it on</source>
+        <translation>Turning Bluetooth off in %1 s. Tap to keep it on</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,7 @@
 #include "apptranslator.h"
+#include "bluetoothobexsystemagent.h"
+#include "bluetoothstatus.h"
+#include "bluetoothsystemagent.h"
 #include "itemstateupdatebatcher.h"
 #include "peekfilter.h"
 #include "peekfilterattached.h"
@@ -36,6 +39,9 @@ public:
         qmlRegisterType<ItemStateUpdateBatcher>(uri, 1, 0, "ItemStateUpdateBatcher");
         qmlRegisterType<PixelAlignedItem>(uri, 1, 0, "PixelAlignedItem");
         qmlRegisterType<PixelAlignedFocusScope>(uri, 1, 0, "PixelAlignedFocusScope");
+        qmlRegisterType<BluetoothStatus>(uri, 1, 0, "BluetoothStatus");
+        qmlRegisterType<BluetoothObexSystemAgent>(uri, 1, 0, "BluetoothObexSystemAgent");
+        qmlRegisterType<BluetoothSystemAgent>(uri, 1, 0, "BluetoothSystemAgent");
     }
 };
 

@@ -1,0 +1,84 @@
+#ifndef BLUETOOTHOBEXSYSTEMAGENT_H
+#define BLUETOOTHOBEXSYSTEMAGENT_H
+
+#include <BluezQt/ObexAgent>
+#include <BluezQt/Request>
+#include <BluezQt/Types>
+
+#include <QDBusMessage>
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+
+#include <functional>
+
+namespace BluezQt {
+class ObexManager;
+}
+
+// The agent of the OBEX daemon for files pushed to this device. Each push goes to the UI
+// ("/agent_ui" of "com.korvo.obex" on the session bus) without waiting, flagged pre-approved
+// when the device is trusted or completed a push the user accepted less than 9999 s ago
+// (monotonic clock) in its current connection. The reply names the file by a single sanitised
+// name, which the daemon stores in its own download directory: the sender's name never
+// chooses a path.
+class BluetoothObexSystemAgent : public BluezQt::ObexAgent
+{
+    Q_OBJECT
+
+public:
+    explicit BluetoothObexSystemAgent(QObject *parent = nullptr);
+    ~BluetoothObexSystemAgent() override;
+
+    Q_INVOKABLE void replyToObexAgentRequest(const QString &transferPath, bool acceptFile);
+    Q_INVOKABLE void cancelTransfer(const QString &transferPath);
+
+    // The name the daemon is told to store a pushed file under: the last component of the
+    // sender's name, without leading dots, control characters or separators, at most 200
+    // bytes; "file" when nothing is left.
+    static QString safeFileName(const QString &remoteName);
+
+    // Seams for tests: the monotonic clock in milliseconds, and where the requests go.
+    void setClock(const std::function<qint64()> &clock);
+    void setUiService(const QString &service);
+
+    QDBusObjectPath objectPath() const override;
+    void authorizePush(BluezQt::ObexTransferPtr transfer, BluezQt::ObexSessionPtr session,
+                       const BluezQt::Request<QString> &request) override;
+    void cancel() override;
+    void release() override;
+
+private slots:
+    void handleTransferProperties(const QString &interface, const QVariantMap &changed,
+                                  const QStringList &invalidated, const QDBusMessage &message);
+
+private:
+    struct TransferInfo
+    {
+        BluezQt::ObexTransferPtr transfer;
+        qulonglong size = 0;
+        QString sessionPath;
+        QString deviceAddress;
+        BluezQt::Request<QString> request;
+        bool answered = false;
+        bool accepted = false;
+    };
+
+    void startObexService();
+    void handleOperationalChanged(bool operational);
+    void handleDeviceChanged(const BluezQt::DevicePtr &device);
+    bool isRecentSender(const QString &address) const;
+    void followTransferProperties(const QString &path, bool follow);
+    void handleStatusChanged(const QString &path, int status);
+    int indexOf(const QString &path) const;
+    void callUi(const QString &method, const QVariantList &arguments);
+
+    QList<TransferInfo> m_transfers;
+    QSharedPointer<BluezQt::Manager> m_manager;
+    BluezQt::ObexManager *m_obexManager;
+    QHash<QString, qint64> m_recentSenders;
+    std::function<qint64()> m_clock;
+    QString m_uiService = QStringLiteral("com.korvo.obex");
+};
+
+#endif

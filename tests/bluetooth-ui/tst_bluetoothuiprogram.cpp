@@ -1,0 +1,183 @@
+// End to end: the session bus starts quillet-bluetooth-ui; its reference document hosts the
+// pairing agent, which registers with a BlueZ stand-in on the system bus. The test plays BlueZ
+// asking for a passkey; the reference pairing dialog shows, a wrapper document types the
+// passkey and accepts as the user would, and BlueZ receives the answer.
+#include "dbusmock.h"
+#include "mgconfitem.h"
+#include "testenvironment.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+const QString ServiceName = QStringLiteral("com.korvo.Bluetooth");
+const QString Device = QStringLiteral("11:22:33:44:55:01");
+const QString DevicePath = QStringLiteral("/org/bluez/hci0/dev_11_22_33_44_55_01");
+
+// The reference document, renamed, under a wrapper that logs each pairing dialog once it shows
+// and answers it the way the dialog's own buttons do.
+const char WrapperDocument[] =
+    "import QtQuick 2.6\n"
+    "ReferenceMain {\n"
+    "    onPairingDialogChanged: {\n"
+    "        var dialog = pairingDialog\n"
+    "        if (!dialog)\n"
+    "            return\n"
+    "        var answered = false\n"
+    "        dialog.visibleChanged.connect(function() {\n"
+    "            if (!dialog.visible || answered)\n"
+    "                return\n"
+    "            answered = true\n"
+    "            console.log('pairingDialog ' + JSON.stringify({ 'deviceName': dialog.deviceName,\n"
+    "                'action': dialog.action, 'title': dialog.title, 'entersText': dialog.entersText }))\n"
+    "            dialog.enteredText = '123456'\n"
+    "            dialog.accept()\n"
+    "        })\n"
+    "    }\n"
+    "}\n";
+
+} // namespace
+
+class tst_BluetoothUiProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void passkeyRequestAnsweredThroughTheDialog();
+
+private:
+    QString agentBusName();
+    QString m_log;
+    std::unique_ptr<DBusMock> m_bluez;
+};
+
+void tst_BluetoothUiProgram::initTestCase()
+{
+    MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/default_bluetooth_name_set")).set(true);
+    m_bluez.reset(new DBusMock(DBusMock::SystemBus));
+    QVERIFY(m_bluez->startTemplate(TestEnvironment::harnessDirectory() + QStringLiteral("/bluez.py")));
+    for (const auto &[method, arguments] :
+         { qMakePair(QStringLiteral("AddAdapter"), QVariantList { QStringLiteral("hci0"), QStringLiteral("Phone") }),
+           qMakePair(QStringLiteral("AddDevice"), QVariantList { QStringLiteral("hci0"), Device, QStringLiteral("<i>Headset</i>") }) }) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_bluez->service(), QStringLiteral("/"),
+                                                           QStringLiteral("org.bluez.Mock"), method);
+        call.setArguments(arguments);
+        QCOMPARE(m_bluez->connection().call(call).type(), QDBusMessage::ReplyMessage);
+    }
+
+    // The reference documents, with the wrapper as the program's main document.
+    const QString data = TestEnvironment::makeScratchDirectory(QStringLiteral("share"));
+    const QString documents = data + QStringLiteral("/quillet-bluetooth-ui");
+    const QString reference = qEnvironmentVariable("QUILLET_DATA_DIR") + QStringLiteral("/quillet-bluetooth-ui");
+    QVERIFY(QDir().mkpath(documents));
+    const QStringList files = QDir(reference).entryList({ QStringLiteral("*.qml") }, QDir::Files);
+    QVERIFY(files.contains(QStringLiteral("main.qml")));
+    for (const QString &file : files) {
+        const QString target = file == QLatin1String("main.qml") ? QStringLiteral("ReferenceMain.qml") : file;
+        QVERIFY(QFile::copy(reference + QLatin1Char('/') + file, documents + QLatin1Char('/') + target));
+    }
+    QFile wrapper(documents + QStringLiteral("/main.qml"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(WrapperDocument);
+    wrapper.close();
+    m_log = TestEnvironment::scratchDirectory() + QStringLiteral("/bluetooth-ui.log");
+
+    // The session bus starts the program on the first call to its name, in this environment.
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> environment { { "QUILLET_DATA_DIR", data },
+                                         { "QML2_IMPORT_PATH", qEnvironmentVariable("QML2_IMPORT_PATH") },
+                                         { "DBUS_SYSTEM_BUS_ADDRESS", qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") },
+                                         { "QT_QPA_PLATFORM", "offscreen" },
+                                         { "QT_QUICK_BACKEND", "software" } };
+    for (const char *name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" }) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    QDBusMessage update = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
+                                                         bus->service(), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(environment);
+    QCOMPARE(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
+
+    QFile service(TestEnvironment::sessionServiceDirectory() + QStringLiteral("/com.korvo.Bluetooth.service"));
+    QVERIFY(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'exec \"$0\" >>\"$1\" 2>&1' %2 %3\n")
+                      .arg(ServiceName, QStringLiteral(BLUETOOTH_UI_PROGRAM), m_log).toUtf8());
+    service.close();
+    QDBusMessage reload = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
+                                                         bus->service(), QStringLiteral("ReloadConfig"));
+    QCOMPARE(QDBusConnection::sessionBus().call(reload).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(!bus->isServiceRegistered(ServiceName));
+}
+
+void tst_BluetoothUiProgram::cleanupTestCase()
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    const QDBusReply<uint> pid = bus->servicePid(ServiceName);
+    if (pid.isValid() && pid.value() > 0) {
+        kill(pid_t(pid.value()), SIGTERM);
+        QTRY_VERIFY(!bus->isServiceRegistered(ServiceName));
+    }
+    m_bluez.reset();
+}
+
+// The program's connection to the system bus: the one name there that belongs to its process.
+QString tst_BluetoothUiProgram::agentBusName()
+{
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(ServiceName);
+    if (!pid.isValid())
+        return QString();
+    QDBusConnectionInterface *system = QDBusConnection::systemBus().interface();
+    const QStringList names = system->registeredServiceNames().value();
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char(':')) && system->servicePid(name).value() == pid.value())
+            return name;
+    }
+    return QString();
+}
+
+void tst_BluetoothUiProgram::passkeyRequestAnsweredThroughTheDialog()
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    QVERIFY(bus->startService(ServiceName).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(ServiceName), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bluez->calls(QStringLiteral("/org/bluez")).size() >= 2, 30000); // registered, default
+    const QString agent = agentBusName();
+    QVERIFY(!agent.isEmpty());
+
+    QByteArray reply;
+    const int exitCode = TestEnvironment::run({ QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--system"),
+                                    QStringLiteral("--dest"), agent, QStringLiteral("--object-path"),
+                                    QStringLiteral("/com/korvo/bluetooth_system_agent"), QStringLiteral("--method"),
+                                    QStringLiteral("org.bluez.Agent1.RequestPasskey"), DevicePath },
+                                  &reply, 30000);
+    QFile log(m_log);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray output = log.readAll();
+    QVERIFY2(exitCode == 0, (reply + "\nprogram output:\n" + output).constData());
+    QCOMPARE(reply.trimmed(), QByteArray("(uint32 123456,)"));
+
+    QJsonObject shown;
+    for (const QByteArray &line : output.split('\n')) {
+        const int start = line.indexOf("pairingDialog ");
+        if (start >= 0)
+            shown = QJsonDocument::fromJson(line.mid(start + 14)).object();
+    }
+    QVERIFY2(!shown.isEmpty(), "no pairing dialog was shown");
+    QCOMPARE(shown.value("deviceName").toString(), QStringLiteral("<i>Headset</i>"));
+    QCOMPARE(shown.value("action").toInt(), 1); // EnterPasskey
+    QCOMPARE(shown.value("title").toString(), QStringLiteral("bluetoothPairing"));
+    QCOMPARE(shown.value("entersText").toBool(), true);
+}
+
+QTEST_MAIN(tst_BluetoothUiProgram)
+
+#include "tst_bluetoothuiprogram.moc"

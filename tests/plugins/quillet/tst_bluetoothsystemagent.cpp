@@ -1,0 +1,353 @@
+// The pairing agent against a BlueZ stand-in on the system bus. The test plays BlueZ by calling
+// the agent's org.bluez.Agent1 methods from a separate process, and reads what reached the
+// dialogs from a recorder owning "com.korvo.Bluetooth".
+#include "bluetoothpeers.h"
+#include "bluetoothstatus.h"
+#include "bluetoothsystemagent.h"
+#include "mgconfitem.h"
+
+#include <BluezQt/Adapter>
+#include <BluezQt/Device>
+#include <BluezQt/Manager>
+
+#include <QtTest>
+
+#include <memory>
+
+using BluetoothPeers::AgentCall;
+using BluetoothPeers::uiCalls;
+
+namespace {
+
+const QString AgentPath = QStringLiteral("/com/korvo/bluetooth_system_agent");
+const QString Adapter = QStringLiteral("hci0");
+const QString Car = QStringLiteral("11:22:33:44:55:01");
+const QString Watch = QStringLiteral("11:22:33:44:55:02");
+const QString CarName = QStringLiteral("Car <b>kit</b>");
+
+// The stock template's own test methods live on "org.bluez.Mock".
+QDBusMessage bluezMockCall(DBusMock &bluez, const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(bluez.service(), QStringLiteral("/"),
+                                                       QStringLiteral("org.bluez.Mock"), method);
+    call.setArguments(arguments);
+    return bluez.connection().call(call);
+}
+
+QString devicePath(const QString &address)
+{
+    return QStringLiteral("/org/bluez/hci0/dev_") + QString(address).replace(QLatin1Char(':'), QLatin1Char('_'));
+}
+
+} // namespace
+
+class tst_BluetoothSystemAgent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void registersWithAdapterFoundBeforeIt();
+    void answers_data();
+    void answers();
+    void displayRequests_data();
+    void displayRequests();
+    void requestsInTheSameSecondAnsweredSeparately();
+    void unknownAndLateAnswersOnlyLog();
+    void acceptedPairingReportsItsOutcome_data();
+    void acceptedPairingReportsItsOutcome();
+    void cancelFromBluezFinishesTheAction();
+    void pairWithDevice_data();
+    void pairWithDevice();
+
+private:
+    void setDeviceProperty(const QString &address, const QString &name, const QVariant &value);
+    // Waits for the one agentPairingAction or agentServiceAuthorizationAction sent since init().
+    QVariantList awaitUiCall(const QString &method);
+
+    std::unique_ptr<DBusMock> m_bluez;
+    std::unique_ptr<DBusMock> m_ui;
+    std::unique_ptr<BluetoothStatus> m_status; // holds the shared manager
+    std::unique_ptr<BluetoothSystemAgent> m_agent;
+    QSharedPointer<BluezQt::Manager> m_manager;
+};
+
+void tst_BluetoothSystemAgent::initTestCase()
+{
+    // The adapter is already named, so the agent's name initializer leaves it alone.
+    MGConfItem(QStringLiteral("/desktop/quillet-korvo-home/default_bluetooth_name_set")).set(true);
+    m_bluez.reset(new DBusMock(DBusMock::SystemBus));
+    QVERIFY(m_bluez->startTemplate(TestEnvironment::harnessDirectory() + QStringLiteral("/bluez.py")));
+    QCOMPARE(bluezMockCall(*m_bluez, QStringLiteral("AddAdapter"), { Adapter, QStringLiteral("Phone") }).type(),
+             QDBusMessage::ReplyMessage);
+    for (const auto &[address, name] : { qMakePair(Car, CarName), qMakePair(Watch, QStringLiteral("Watch")) }) {
+        QCOMPARE(bluezMockCall(*m_bluez, QStringLiteral("AddDevice"), { Adapter, address, name }).type(),
+                 QDBusMessage::ReplyMessage);
+    }
+
+    m_ui.reset(new DBusMock(DBusMock::SessionBus));
+    QVERIFY(BluetoothPeers::startUiRecorder(*m_ui, QStringLiteral("com.korvo.Bluetooth"),
+                                            { { "agentPairingAction", "ssisi" },
+                                              { "agentServiceAuthorizationAction", "sssi" },
+                                              { "initiatedPairingRequest", "ss" },
+                                              { "finishAction", "i" } }));
+
+    m_status.reset(new BluetoothStatus);
+    m_manager = BluetoothStatus::defaultManager();
+    QTRY_VERIFY(m_manager->usableAdapter());
+    QTRY_VERIFY(m_manager->deviceForAddress(Watch));
+}
+
+void tst_BluetoothSystemAgent::cleanupTestCase()
+{
+    m_agent.reset();
+    m_manager.reset();
+    m_status.reset();
+}
+
+void tst_BluetoothSystemAgent::init()
+{
+    QVERIFY(m_ui->clearCalls(QStringLiteral("/agent_ui")));
+}
+
+void tst_BluetoothSystemAgent::setDeviceProperty(const QString &address, const QString &name, const QVariant &value)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(m_bluez->service(), devicePath(address),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Set"));
+    set << QStringLiteral("org.bluez.Device1") << name << QVariant::fromValue(QDBusVariant(value));
+    QCOMPARE(m_bluez->connection().call(set).type(), QDBusMessage::ReplyMessage);
+}
+
+QVariantList tst_BluetoothSystemAgent::awaitUiCall(const QString &method)
+{
+    QList<QVariantList> calls;
+    QElapsedTimer timer;
+    timer.start();
+    while ((calls = uiCalls(*m_ui, method)).isEmpty() && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    return calls.value(0);
+}
+
+void tst_BluetoothSystemAgent::registersWithAdapterFoundBeforeIt()
+{
+    QVERIFY(m_bluez->clearCalls(QStringLiteral("/org/bluez")));
+    m_agent.reset(new BluetoothSystemAgent);
+    m_agent->setPairingConfirmationTimeouts(300, 300);
+    QTRY_VERIFY(m_bluez->calls(QStringLiteral("/org/bluez")).size() >= 2);
+    const auto calls = m_bluez->calls(QStringLiteral("/org/bluez"));
+    QCOMPARE(calls.at(0).first, QStringLiteral("RegisterAgent"));
+    QCOMPARE(calls.at(0).second.value(0).value<QDBusObjectPath>().path(), AgentPath);
+    QCOMPARE(calls.at(0).second.value(1).toString(), QStringLiteral("DisplayYesNo"));
+    QCOMPARE(calls.at(1).first, QStringLiteral("RequestDefaultAgent"));
+}
+
+void tst_BluetoothSystemAgent::answers_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("action"); // -1: service authorisation
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("bluezReceives");
+
+    const QString pin = QStringLiteral("org.bluez.Agent1.RequestPinCode");
+    const QString passkey = QStringLiteral("org.bluez.Agent1.RequestPasskey");
+    const QString confirm = QStringLiteral("org.bluez.Agent1.RequestConfirmation");
+    const QString authorize = QStringLiteral("org.bluez.Agent1.RequestAuthorization");
+    const QString service = QStringLiteral("org.bluez.Agent1.AuthorizeService");
+    const QString uuid = QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb");
+    // The error names BluezQt answers with.
+    const QString rejected = QStringLiteral("org.bluez.Agent1.Rejected");
+    const QString canceled = QStringLiteral("org.bluez.Agent1.Canceled");
+
+    QTest::newRow("PIN accepted") << pin << QStringList() << 2 << "" << 0 << "0000" << "('0000',)";
+    QTest::newRow("empty PIN refused") << pin << QStringList() << 2 << "" << 0 << "" << rejected;
+    QTest::newRow("PIN canceled") << pin << QStringList() << 2 << "" << 4 << "0000" << canceled;
+    QTest::newRow("passkey accepted") << passkey << QStringList() << 1 << "" << 0 << "123456" << "(uint32 123456,)";
+    QTest::newRow("passkey zero") << passkey << QStringList() << 1 << "" << 0 << "0" << "(uint32 0,)";
+    QTest::newRow("passkey of seven digits refused") << passkey << QStringList() << 1 << "" << 0 << "1000000" << rejected;
+    QTest::newRow("negative passkey refused") << passkey << QStringList() << 1 << "" << 0 << "-1" << rejected;
+    QTest::newRow("passkey not a number refused") << passkey << QStringList() << 1 << "" << 0 << "12ab" << rejected;
+    QTest::newRow("passkey rejected") << passkey << QStringList() << 1 << "" << 3 << "123456" << rejected;
+    QTest::newRow("comparison accepted") << confirm << QStringList { "4711" } << 0 << "004711" << 0 << "" << "()";
+    QTest::newRow("comparison rejected") << confirm << QStringList { "4711" } << 0 << "004711" << 3 << "" << rejected;
+    QTest::newRow("comparison canceled by user") << confirm << QStringList { "4711" } << 0 << "004711" << 15 << "" << canceled;
+    QTest::newRow("authorisation accepted") << authorize << QStringList() << 5 << "" << 0 << "" << "()";
+    QTest::newRow("authorisation failed") << authorize << QStringList() << 5 << "" << 100 << "" << rejected;
+    // BluezQt hands the UUID over in upper case.
+    QTest::newRow("service accepted") << service << QStringList { uuid } << -1 << uuid.toUpper() << 0 << "" << "()";
+    QTest::newRow("service rejected") << service << QStringList { uuid } << -1 << uuid.toUpper() << 3 << "" << rejected;
+    QTest::newRow("service canceled") << service << QStringList { uuid } << -1 << uuid.toUpper() << 4 << "" << canceled;
+}
+
+void tst_BluetoothSystemAgent::answers()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, extra);
+    QFETCH(int, action);
+    QFETCH(QString, text);
+    QFETCH(int, error);
+    QFETCH(QString, answer);
+    QFETCH(QString, bluezReceives);
+    QVERIFY(m_agent);
+
+    AgentCall call(QDBusConnection::SystemBus, AgentPath, method, QStringList { devicePath(Car) } + extra);
+    int id = 0;
+    if (action < 0) {
+        const QVariantList ui = awaitUiCall(QStringLiteral("agentServiceAuthorizationAction"));
+        QCOMPARE(ui.mid(0, 3), (QVariantList { Car, CarName, text }));
+        id = ui.value(3).toInt();
+    } else {
+        const QVariantList ui = awaitUiCall(QStringLiteral("agentPairingAction"));
+        QCOMPARE(ui.mid(0, 4), (QVariantList { Car, CarName, action, text }));
+        id = ui.value(4).toInt();
+    }
+    QVERIFY(id >= 0);
+    QVERIFY(!call.finished());
+
+    m_agent->replyToAgentRequest(id, error, answer);
+    QCOMPARE(call.result(), bluezReceives);
+}
+
+void tst_BluetoothSystemAgent::displayRequests_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("passkey") << "org.bluez.Agent1.DisplayPasskey" << QStringList { "uint32 4711", "uint16 2" } << 3 << "004711";
+    QTest::newRow("PIN") << "org.bluez.Agent1.DisplayPinCode" << QStringList { "'135790'" } << 4 << "135790";
+}
+
+void tst_BluetoothSystemAgent::displayRequests()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, text);
+
+    AgentCall call(QDBusConnection::SystemBus, AgentPath, method, QStringList { devicePath(Watch) } + arguments);
+    QCOMPARE(call.result(), QStringLiteral("()"));
+    QCOMPARE(awaitUiCall(QStringLiteral("agentPairingAction")),
+             (QVariantList { Watch, QStringLiteral("Watch"), action, text, -1 }));
+}
+
+void tst_BluetoothSystemAgent::requestsInTheSameSecondAnsweredSeparately()
+{
+    AgentCall first(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
+                    { devicePath(Car), QStringLiteral("111111") });
+    AgentCall second(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
+                     { devicePath(Watch), QStringLiteral("222222") });
+    QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("agentPairingAction")).size(), 2);
+    QHash<QString, int> ids;
+    const auto calls = uiCalls(*m_ui, QStringLiteral("agentPairingAction"));
+    for (const QVariantList &call : calls)
+        ids.insert(call.value(0).toString(), call.value(4).toInt());
+    QVERIFY(ids.value(Car) != ids.value(Watch));
+
+    m_agent->replyToAgentRequest(ids.value(Watch), 3, QString());
+    m_agent->replyToAgentRequest(ids.value(Car), 0, QString());
+    QCOMPARE(second.result(), QStringLiteral("org.bluez.Agent1.Rejected"));
+    QCOMPARE(first.result(), QStringLiteral("()"));
+}
+
+void tst_BluetoothSystemAgent::unknownAndLateAnswersOnlyLog()
+{
+    AgentCall call(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestPasskey"),
+                   { devicePath(Watch) });
+    const int id = awaitUiCall(QStringLiteral("agentPairingAction")).value(4).toInt();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unable to find Bluetooth request %1$").arg(id + 1000)));
+    m_agent->replyToAgentRequest(id + 1000, 0, QStringLiteral("1"));
+    QVERIFY(!call.finished());
+
+    m_agent->replyToAgentRequest(id, 0, QStringLiteral("654321"));
+    QCOMPARE(call.result(), QStringLiteral("(uint32 654321,)"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unable to find Bluetooth request %1$").arg(id)));
+    m_agent->replyToAgentRequest(id, 3, QString());
+}
+
+void tst_BluetoothSystemAgent::acceptedPairingReportsItsOutcome_data()
+{
+    QTest::addColumn<bool>("pairedBefore");
+    QTest::addColumn<QString>("change"); // a device property set after the answer, or none
+    QTest::addColumn<int>("finish");
+
+    QTest::newRow("becomes paired") << false << "Paired" << 0;
+    QTest::newRow("disconnects unpaired") << false << "Connected" << 100;
+    QTest::newRow("no news, unpaired") << false << "" << 100;
+    QTest::newRow("no news, already paired") << true << "" << 0;
+}
+
+void tst_BluetoothSystemAgent::acceptedPairingReportsItsOutcome()
+{
+    QFETCH(bool, pairedBefore);
+    QFETCH(QString, change);
+    QFETCH(int, finish);
+
+    // Pairings accepted by earlier tests report first.
+    QTest::qWait(400);
+    QVERIFY(m_ui->clearCalls(QStringLiteral("/agent_ui")));
+    setDeviceProperty(Watch, QStringLiteral("Paired"), pairedBefore);
+    setDeviceProperty(Watch, QStringLiteral("Connected"), true);
+    QTRY_COMPARE(m_manager->deviceForAddress(Watch)->isPaired(), pairedBefore);
+    QTRY_VERIFY(m_manager->deviceForAddress(Watch)->isConnected());
+    // Long enough that an outcome from a property change cannot be the timeout's.
+    m_agent->setPairingConfirmationTimeouts(pairedBefore ? 300 : 5000, change.isEmpty() ? 300 : 5000);
+
+    AgentCall call(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestAuthorization"),
+                   { devicePath(Watch) });
+    m_agent->replyToAgentRequest(awaitUiCall(QStringLiteral("agentPairingAction")).value(4).toInt(), 0, QString());
+    QCOMPARE(call.result(), QStringLiteral("()"));
+    if (change == QLatin1String("Paired"))
+        setDeviceProperty(Watch, change, true);
+    else if (change == QLatin1String("Connected"))
+        setDeviceProperty(Watch, change, false);
+
+    QCOMPARE(awaitUiCall(QStringLiteral("finishAction")), QVariantList { finish });
+    QTest::qWait(400);
+    QCOMPARE(uiCalls(*m_ui, QStringLiteral("finishAction")).size(), 1); // reported once
+    setDeviceProperty(Watch, QStringLiteral("Paired"), false);
+}
+
+void tst_BluetoothSystemAgent::cancelFromBluezFinishesTheAction()
+{
+    AgentCall call(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.Cancel"), {});
+    QCOMPARE(call.result(), QStringLiteral("()"));
+    QCOMPARE(awaitUiCall(QStringLiteral("finishAction")), QVariantList { 15 });
+}
+
+void tst_BluetoothSystemAgent::pairWithDevice_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("finish");
+    QTest::addColumn<bool>("connects");
+
+    QTest::newRow("known device") << Car << CarName << 0 << true;
+    QTest::newRow("device the manager does not list") << "66:55:44:33:22:11" << "66:55:44:33:22:11" << 7 << false;
+}
+
+void tst_BluetoothSystemAgent::pairWithDevice()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QFETCH(int, finish);
+    QFETCH(bool, connects);
+
+    m_agent->pairWithDevice(address);
+    QCOMPARE(awaitUiCall(QStringLiteral("initiatedPairingRequest")), (QVariantList { address, name }));
+    QCOMPARE(awaitUiCall(QStringLiteral("finishAction")), QVariantList { finish });
+    if (connects)
+        QTRY_VERIFY(m_manager->deviceForAddress(address)->isConnected());
+}
+
+QTEST_MAIN(tst_BluetoothSystemAgent)
+
+#include "tst_bluetoothsystemagent.moc"
