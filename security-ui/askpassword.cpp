@@ -211,7 +211,12 @@ void AskPassword::Request::handleEnded(bool succeeded)
     }
     if (m_declineQueued) {
         m_declineQueued = false;
-        startHelper(HelperProcess::declineAskPasswordArguments(m_socket), QByteArray());
+        // QProcess is still winding the last run down while it reports its end.
+        ++m_references;
+        QMetaObject::invokeMethod(this, [this] {
+            --m_references;
+            startHelper(HelperProcess::declineAskPasswordArguments(m_socket), QByteArray());
+        }, Qt::QueuedConnection);
         return;
     }
     if (done)

@@ -63,7 +63,7 @@ void HelperProcess::handleStateChanged(QProcess::ProcessState state)
     const bool succeeded = m_started && exitStatus() == QProcess::NormalExit && exitCode() == Success;
     if (!succeeded) {
         if (!m_started)
-            qCWarning(lcSecurityUi) << "Could not start" << program() << errorString();
+            qCWarning(lcSecurityUi) << "Could not start" << program();
         else if (exitStatus() == QProcess::CrashExit)
             qCWarning(lcSecurityUi) << "quillet-security-ui-helper crashed";
         const QByteArray errors = readAllStandardError();
