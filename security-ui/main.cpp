@@ -1,6 +1,9 @@
 #include "apptranslator.h"
 #include "askpassword.h"
 #include "passwordagent.h"
+#include "passwordagentadaptor.h"
+#include "polkitagent.h"
+#include "securitycodeagent.h"
 #include "securityuipaths.h"
 
 #include <QGuiApplication>
@@ -16,6 +19,7 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
 
+    // The engineering-English catalogue first, then the locale's, which wins where both define an id.
     AppTranslator::installCatalogues(&application, QStringLiteral("quillet-korvo-home"),
                                      SecurityUiPaths::translationsDirectory());
 
@@ -23,7 +27,14 @@ int main(int argc, char **argv)
     qmlRegisterType<PasswordAgent>("Velmora.Quillet.Security", 1, 0, "PasswordAgent");
 
     PasswordAgent passwordAgent(&engine);
+    PasswordAgentAdaptor passwordAgentAdaptor(&passwordAgent);
     AskPassword askPassword(&passwordAgent);
+
+    SecurityCodeAgent securityCodeAgent(&engine);
+    const std::unique_ptr<PolkitAgent> polkitAgent = std::make_unique<PolkitAgent>();
+
+    securityCodeAgent.setRegistered(true);
+    polkitAgent->registerAgent();
 
     return application.exec();
 }
