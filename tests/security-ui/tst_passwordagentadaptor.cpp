@@ -5,6 +5,7 @@
 #include "passwordagentadaptor.h"
 #include "peerconnection.h"
 #include "testdialog.h"
+#include "secretsdaemonpeer.h"
 #include "testenvironment.h"
 
 #include <QDBusInterface>
@@ -18,52 +19,6 @@
 namespace {
 
 const QString Canceled = QStringLiteral("error:org.velmoraos.Security.Error.Canceled");
-
-// One scripted daemon process, stopped with the object.
-class SecretsDaemon
-{
-public:
-    bool start(const QString &socket, const QStringList &extra = {}, bool asNobody = false)
-    {
-        QStringList command { QStringLiteral("/usr/bin/python3"), TestEnvironment::harnessDirectory() + "/secrets_daemon.py",
-                              QStringLiteral("--socket"), socket };
-        command += extra;
-        if (asNobody)
-            command = TestEnvironment::asNobody(command);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(command.takeFirst(), command);
-        if (!m_process.waitForReadyRead(10000))
-            return false;
-        m_name = QString::fromUtf8(m_process.readLine()).trimmed();
-        return !m_name.isEmpty();
-    }
-    ~SecretsDaemon()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    void ask(const QString &method, const QString &cookie, const QString &message = QString())
-    {
-        control().call(QStringLiteral("Ask"), method, cookie, message);
-    }
-    QString result(const QString &cookie)
-    {
-        return QDBusReply<QString>(control().call(QStringLiteral("Result"), cookie)).value();
-    }
-    bool registered() { return QDBusReply<bool>(control().call(QStringLiteral("Registered"))).value(); }
-
-private:
-    QDBusInterface control()
-    {
-        return QDBusInterface(m_name, QStringLiteral("/Control"), QStringLiteral("test.Control"), QDBusConnection::sessionBus());
-    }
-
-    QProcess m_process;
-    QString m_name;
-};
 
 } // namespace
 
@@ -157,7 +112,7 @@ void tst_PasswordAgentAdaptor::requests()
     QFETCH(QStringList, typed);
     QFETCH(QString, result);
 
-    SecretsDaemon daemon;
+    SecretsDaemonPeer daemon;
     QVERIFY(daemon.start(socketPath("p2p")));
     startAdaptor();
     QTRY_VERIFY(m_adaptor->isConnected());
@@ -181,7 +136,7 @@ void tst_PasswordAgentAdaptor::requests()
 
 void tst_PasswordAgentAdaptor::cancelAnswersOnlyTheNamedRequest()
 {
-    SecretsDaemon daemon;
+    SecretsDaemonPeer daemon;
     QVERIFY(daemon.start(socketPath("p2p")));
     startAdaptor();
     QTRY_VERIFY(m_adaptor->isConnected());
@@ -203,14 +158,14 @@ void tst_PasswordAgentAdaptor::cancelAnswersOnlyTheNamedRequest()
 
 void tst_PasswordAgentAdaptor::daemonRestartWithdrawsRequests()
 {
-    auto first = std::make_unique<SecretsDaemon>();
+    auto first = std::make_unique<SecretsDaemonPeer>();
     QVERIFY(first->start(socketPath("old")));
     startAdaptor();
     QTRY_VERIFY(m_adaptor->isConnected());
     first->ask("QueryPassword", "c1", "old request");
     QTRY_COMPARE(m_agent->message(), QStringLiteral("old request"));
 
-    SecretsDaemon second;
+    SecretsDaemonPeer second;
     QVERIFY(second.start(socketPath("new")));
     QTRY_VERIFY(second.registered());
     QCOMPARE(m_agent->status(), PasswordAgent::Inactive);
@@ -244,10 +199,10 @@ void tst_PasswordAgentAdaptor::untrustedDaemons()
     QFETCH(bool, foreignSocket);
     QFETCH(QString, warning);
 
-    SecretsDaemon impostor;
+    SecretsDaemonPeer impostor;
     if (foreignSocket)
         QVERIFY(impostor.start(socketPath("impostor"), { QStringLiteral("--no-name") }));
-    SecretsDaemon daemon;
+    SecretsDaemonPeer daemon;
     const QStringList extra = foreignSocket ? QStringList { QStringLiteral("--address"), "unix:path=" + m_directory + "/impostor" }
                                             : QStringList();
     QVERIFY(daemon.start(socketPath("p2p"), extra, asNobody));
@@ -264,7 +219,7 @@ void tst_PasswordAgentAdaptor::untrustedDaemons()
 void tst_PasswordAgentAdaptor::refusedWhenDialogCannotBeBuilt()
 {
     m_agent->setDialogPath(m_directory + "/missing.qml");
-    SecretsDaemon daemon;
+    SecretsDaemonPeer daemon;
     QVERIFY(daemon.start(socketPath("p2p"), { QStringLiteral("--guid") }));
     startAdaptor();
     QTRY_VERIFY(m_adaptor->isConnected());
