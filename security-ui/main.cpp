@@ -5,6 +5,7 @@
 #include "polkitagent.h"
 #include "securitycodeagent.h"
 #include "securityuipaths.h"
+#include "terminationwatcher.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // Terminated by its service manager, it still leaves the loop and unregisters its agents.
+    TerminationWatcher terminationWatcher;
+    QObject::connect(&terminationWatcher, &TerminationWatcher::terminationRequested, &application, &QCoreApplication::quit);
 
     // The engineering-English catalogue first, then the locale's, which wins where both define an id.
     AppTranslator::installCatalogues(&application, QStringLiteral("quillet-korvo-home"),
