@@ -38,6 +38,7 @@ private slots:
     void queueAndCancel();
     void abortedIsCancelled();
     void othersMayNotBeginOrCancel();
+    void grantWhileLoginManagerIsSlow();
 
 private:
     void begin(const QString &cookie, const QList<uint> &uids = { Owner });
@@ -213,6 +214,29 @@ void tst_PolkitAgent::othersMayNotBeginOrCancel()
     QCOMPARE(result(QStringLiteral("k1")), QString());
     m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
     QTRY_COMPARE(result(QStringLiteral("k1")), QStringLiteral("reply"));
+}
+
+// The device lock may answer before the login manager does; that answer must not be lost.
+// Runs last: it replaces the login manager with one that does not answer.
+void tst_PolkitAgent::grantWhileLoginManagerIsSlow()
+{
+    m_logind.stop();
+    DBusMock slowLogind(DBusMock::SystemBus);
+    QVERIFY(slowLogind.start(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                             QStringLiteral("org.freedesktop.login1.Manager")));
+    QVERIFY(slowLogind.addMethod(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                                 QStringLiteral("ListSessions"), QString(), QStringLiteral("a(susso)"),
+                                 QStringLiteral("time.sleep(15)\nret = []")));
+
+    m_agent = std::make_unique<PolkitAgent>(QStringLiteral(HELPER_PROGRAM));
+    QSignalSpy ready(m_agent.get(), &PolkitAgent::ready);
+    m_agent->setSessionId(QStringLiteral("c1"));
+    m_agent->registerAgent();
+    begin(QStringLiteral("early"), { m_agent->ownerUid() });
+    QTRY_COMPARE(m_deviceLock->log().count(), 1);
+    m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
+    QTRY_COMPARE(result(QStringLiteral("early")), QStringLiteral("reply"));
+    QCOMPARE(ready.count(), 0);
 }
 
 QTEST_MAIN(tst_PolkitAgent)
