@@ -13,7 +13,7 @@ HelperProcess::HelperProcess(const QString &program, QObject *parent)
 HelperProcess::~HelperProcess()
 {
     wipeInput();
-    // A running helper is left to finish its answer; only our handle of it goes.
+    // Only at shutdown or when its request is torn down: nobody waits for the answer any more.
     if (state() != QProcess::NotRunning) {
         disconnect(this, &QProcess::stateChanged, this, &HelperProcess::handleStateChanged);
         kill();
