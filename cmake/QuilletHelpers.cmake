@@ -21,15 +21,17 @@ if(QUILLET_SANITIZE)
     list(JOIN QUILLET_SANITIZER_PRELOAD ":" QUILLET_SANITIZER_PRELOAD)
 endif()
 
-# quillet_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <seconds>])
+# quillet_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [TIMEOUT <seconds>]
+#                  [WRAPPER <command...>])
 # Builds a QtTest executable and registers it with CTest, run inside the private test
 # environment (own HOME, XDG dirs, session and system buses, dconf, offscreen Qt), importing the
-# plug-ins from the build tree.
+# plug-ins from the build tree. A WRAPPER command runs the environment (for example in a private
+# mount namespace); it gets the environment's command line as its trailing arguments.
 function(quillet_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test quillet-testsupport ${ARG_LIBRARIES})
-    add_test(NAME ${name} COMMAND "${QUILLET_TEST_ENV}" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} "${QUILLET_TEST_ENV}" $<TARGET_FILE:${name}>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
