@@ -188,5 +188,42 @@
         <source>Turning Bluetooth off in %1 s. Tap to keep it on</source>
         <translation>Turning Bluetooth off in %1 s. Tap to keep it on</translation>
     </message>
+    <!-- Security UI: password dialog -->
+    <message id="quillet-korvo-home-security-ui-la-enter-new-password">
+        <source>Enter new password</source>
+        <translation>Enter new password</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-la-repeat-new-password">
+        <source>Repeat new password</source>
+        <translation>Repeat new password</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-la-enter-old-password">
+        <source>Enter current password</source>
+        <translation>Enter current password</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-la-enter-current-password">
+        <source>Enter password</source>
+        <translation>Enter password</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-bt-ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-bt-confirm">
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-bt-cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-la-incorrect-password">
+        <source>Incorrect password</source>
+        <translation>Incorrect password</translation>
+    </message>
+    <message id="quillet-korvo-home-security-ui-la-passwords-mismatch">
+        <source>The passwords do not match</source>
+        <translation>The passwords do not match</translation>
+    </message>
 </context>
 </TS>
