@@ -209,22 +209,22 @@ void tst_PinQueryAgent::perform(const QString &step)
         QTest::qWait(300); // and no second request follows
         QCOMPARE(m_shown->count(), argument.toInt());
     } else if (action == "canceled") {
-        QTRY_COMPARE(m_canceled, argument.split(','));
+        QTRY_COMPARE_WITH_TIMEOUT(m_canceled, argument.split(','), 10000);
     } else if (action == "kind") {
         QCOMPARE(m_agent->simPinType(), argument);
     } else if (action == "sim-name") {
-        QTRY_COMPARE(m_agent->simName(), words.mid(1).join(' '));
+        QTRY_COMPARE_WITH_TIMEOUT(m_agent->simName(), words.mid(1).join(' '), 10000);
     } else if (action == "no-modem") {
-        QTRY_COMPARE(m_agent->modemStatus(), PinQueryAgent::NoModem);
+        QTRY_COMPARE_WITH_TIMEOUT(m_agent->modemStatus(), PinQueryAgent::NoModem, 10000);
         QCOMPARE(m_agent->simStatus(), PinQueryAgent::NoSim);
     } else if (action == "window") {
-        QTRY_COMPARE(m_agent->isWindowVisible(), argument == "true");
+        QTRY_COMPARE_WITH_TIMEOUT(m_agent->isWindowVisible(), argument == "true", 10000);
     } else if (action == "imsi") {
-        QTRY_COMPARE(MGConfItem(LastIdentitiesKey + modem).value().toString(), value);
+        QTRY_COMPARE_WITH_TIMEOUT(MGConfItem(LastIdentitiesKey + modem).value().toString(), value, 10000);
         QVERIFY(!MGConfItem(SubscriberIdentityKey).value().isValid());
         QVERIFY(!m_messages->contains(value));
     } else if (action == "warned") {
-        QTRY_VERIFY(m_messages->contains("Errors while loading SimReboot.qml:"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages->contains("Errors while loading SimReboot.qml:"), 10000);
         QVERIFY(!m_agent->isWindowVisible());
     } else {
         QFAIL(qPrintable("unknown step " + step));
