@@ -1,7 +1,7 @@
 // The OBEX agent against an OBEX daemon stand-in on the session bus and a BlueZ stand-in on the
-// system bus. The test plays the daemon by calling the agent's org.bluez.obex.Agent1 methods
-// from a separate process, and reads what reached the dialogs from a recorder owning
-// "com.korvo.obex".
+// system bus. The test plays the daemon by having the stand-in call the agent's
+// org.bluez.obex.Agent1 methods from its own connection, a stranger by calling them from a
+// separate process, and reads what reached the dialogs from a recorder owning "com.korvo.obex".
 #include "bluetoothobexsystemagent.h"
 #include "bluetoothpeers.h"
 #include "bluetoothstatus.h"
@@ -112,7 +112,8 @@ Push tst_BluetoothObexAgent::push(const QString &session, const QString &address
                                                 { session, address, name, QStringLiteral("text/plain"), size });
     push.path = added.arguments().value(0).value<QDBusObjectPath>().path();
     const int before = uiCalls(*m_ui, QStringLiteral("authorizePush")).size();
-    push.call.reset(new AgentCall(QDBusConnection::SessionBus, AgentPath, AuthorizePush, { push.path }));
+    push.call.reset(new AgentCall(*m_obex, AgentCall::Daemon, AgentPath, AuthorizePush, QStringLiteral("o"),
+                                  { QVariant::fromValue(QDBusObjectPath(push.path)) }));
     QElapsedTimer timer;
     timer.start();
     QList<QVariantList> calls;
@@ -309,7 +310,7 @@ void tst_BluetoothObexAgent::cancelByTheDaemon()
         QTRY_VERIFY(statusShown(incoming.path, 1));
     }
 
-    AgentCall cancel(QDBusConnection::SessionBus, AgentPath, QStringLiteral("org.bluez.obex.Agent1.Cancel"), {});
+    AgentCall cancel(*m_obex, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.obex.Agent1.Cancel"), QString(), {});
     QCOMPARE(cancel.result(), QStringLiteral("()"));
     QTest::qWait(200);
     QCOMPARE(uiCalls(*m_ui, QStringLiteral("pendingTransferCanceled")),
