@@ -57,6 +57,8 @@ private slots:
     void cancelByTheDaemon();
     void unknownSenderRejectedWithoutDialog();
     void secondAnswerIgnored();
+    void onlyTheDaemonIsHeard_data();
+    void onlyTheDaemonIsHeard();
 
 private:
     QDBusMessage bluezMockCall(const QString &method, const QVariantList &arguments);
@@ -344,6 +346,60 @@ void tst_BluetoothObexAgent::secondAnswerIgnored()
     QCOMPARE(next.offered.value(5).toBool(), false);
     m_agent->replyToObexAgentRequest(next.path, false);
     next.call->result();
+}
+
+void tst_BluetoothObexAgent::onlyTheDaemonIsHeard_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("caller");
+
+    for (const char *method : { "AuthorizePush", "Cancel", "Release" }) {
+        for (const AgentCall::Caller caller : { AgentCall::Daemon, AgentCall::Stranger })
+            QTest::addRow("%s from %s", method, caller == AgentCall::Daemon ? "the daemon" : "a stranger")
+                << QString::fromLatin1(method) << int(caller);
+    }
+}
+
+void tst_BluetoothObexAgent::onlyTheDaemonIsHeard()
+{
+    QFETCH(QString, method);
+    QFETCH(int, caller);
+    QVERIFY(m_obex);
+
+    // A real push from a known device is waiting, so that a call let through would show.
+    const QString address = addDevice(false);
+    const QString transfer = m_obex->mockCall(QStringLiteral("/"), QStringLiteral("AddPush"),
+                                              { QStringLiteral("heard%1").arg(m_devices), address, QStringLiteral("a.txt"),
+                                                QStringLiteral("text/plain"), qulonglong(10) })
+                                 .arguments().value(0).value<QDBusObjectPath>().path();
+    const bool push = method == QLatin1String("AuthorizePush");
+    std::unique_ptr<AgentCall> pending;
+    if (!push) {
+        pending.reset(new AgentCall(*m_obex, AgentCall::Daemon, AgentPath, AuthorizePush, QStringLiteral("o"),
+                                    { QVariant::fromValue(QDBusObjectPath(transfer)) }));
+        QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("authorizePush")).size(), 1);
+    }
+    if (caller == AgentCall::Stranger)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused Bluetooth OBEX agent call %1 from \":1\\.\\d+\"$").arg(method)));
+    AgentCall call(*m_obex, AgentCall::Caller(caller), AgentPath, QStringLiteral("org.bluez.obex.Agent1.") + method,
+                   push ? QStringLiteral("o") : QString(),
+                   push ? QVariantList { QVariant::fromValue(QDBusObjectPath(transfer)) } : QVariantList());
+
+    if (caller == AgentCall::Stranger) {
+        QCOMPARE(call.result(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QTest::qWait(300);
+        QCOMPARE(uiCalls(*m_ui, QStringLiteral("authorizePush")).size(), push ? 0 : 1);
+        QVERIFY(uiCalls(*m_ui, QStringLiteral("pendingTransferCanceled")).isEmpty());
+    } else if (push) {
+        QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("authorizePush")).size(), 1);
+    } else {
+        QCOMPARE(call.result(), QStringLiteral("()"));
+        if (method == QLatin1String("Cancel"))
+            QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("pendingTransferCanceled")), QList<QVariantList> { { transfer } });
+    }
+    // Whatever is still waiting is refused, so that the next case starts clean.
+    m_agent->replyToObexAgentRequest(transfer, false);
+    setStatus(transfer, QStringLiteral("error"));
 }
 
 QTEST_MAIN(tst_BluetoothObexAgent)
