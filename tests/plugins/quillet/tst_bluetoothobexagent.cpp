@@ -59,6 +59,7 @@ private slots:
     void secondAnswerIgnored();
     void onlyTheDaemonIsHeard_data();
     void onlyTheDaemonIsHeard();
+    void restartedDaemonIsStillTheOnlyOneHeard();
 
 private:
     QDBusMessage bluezMockCall(const QString &method, const QVariantList &arguments);
@@ -400,6 +401,22 @@ void tst_BluetoothObexAgent::onlyTheDaemonIsHeard()
     // Whatever is still waiting is refused, so that the next case starts clean.
     m_agent->replyToObexAgentRequest(transfer, false);
     setStatus(transfer, QStringLiteral("error"));
+}
+
+void tst_BluetoothObexAgent::restartedDaemonIsStillTheOnlyOneHeard()
+{
+    QVERIFY(m_obex);
+    m_obex.reset(new DBusMock(DBusMock::SessionBus));
+    QVERIFY(m_obex->startTemplate(TestEnvironment::harnessDirectory() + QStringLiteral("/bluez_obex.py")));
+    QTRY_VERIFY(!m_obex->calls(QStringLiteral("/org/bluez/obex")).isEmpty()); // registered again
+
+    Push incoming = push(QStringLiteral("restarted"), addDevice(false), QStringLiteral("after.txt"));
+    QCOMPARE(incoming.offered.value(2).toString(), QStringLiteral("after.txt"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused Bluetooth OBEX agent call Cancel ")));
+    AgentCall cancel(*m_obex, AgentCall::Stranger, AgentPath, QStringLiteral("org.bluez.obex.Agent1.Cancel"), QString(), {});
+    QCOMPARE(cancel.result(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    m_agent->replyToObexAgentRequest(incoming.path, true);
+    QCOMPARE(incoming.call->result(), QStringLiteral("('after.txt',)"));
 }
 
 QTEST_MAIN(tst_BluetoothObexAgent)
