@@ -1,4 +1,5 @@
 #include "bluetoothobexsystemagent.h"
+#include "bluetoothobexagentgate.h"
 #include "bluetoothstatus.h"
 
 #include <BluezQt/Device>
@@ -85,6 +86,8 @@ void BluetoothObexSystemAgent::handleOperationalChanged(bool operational)
     if (!operational)
         return;
     BluezQt::PendingCall *call = m_obexManager->registerAgent(this);
+    // BluezQt's adaptor exists once the agent is registered; the gate goes in front of it.
+    BluetoothObexAgentGate::install(this, *this, [this](const QString &path) { m_approvedPushes.insert(path); });
     connect(call, &BluezQt::PendingCall::finished, this, [this](BluezQt::PendingCall *call) {
         if (call->error())
             qWarning() << "BluezQt::ObexManager::registerAgent() failed:" << call->errorText();
@@ -135,6 +138,11 @@ QString BluetoothObexSystemAgent::safeFileName(const QString &remoteName)
 void BluetoothObexSystemAgent::authorizePush(BluezQt::ObexTransferPtr transfer, BluezQt::ObexSessionPtr session,
                                              const BluezQt::Request<QString> &request)
 {
+    if (!m_approvedPushes.remove(transfer->objectPath().path())) {
+        qWarning() << "Refused OBEX push request the daemon did not make:" << transfer->objectPath().path();
+        request.reject();
+        return;
+    }
     const QString address = session->destination();
     qDebug() << "BluetoothObexSystemAgent: received OBEX push request to receive" << transfer->name() << "from"
              << address;

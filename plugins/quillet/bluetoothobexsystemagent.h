@@ -5,9 +5,11 @@
 #include <BluezQt/Request>
 #include <BluezQt/Types>
 
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 
 #include <functional>
@@ -21,8 +23,9 @@ class ObexManager;
 // when the device is trusted or completed a push the user accepted less than 9999 s ago
 // (monotonic clock) in its current connection. The reply names the file by a single sanitised
 // name, which the daemon stores in its own download directory: the sender's name never
-// chooses a path.
-class BluetoothObexSystemAgent : public BluezQt::ObexAgent
+// chooses a path. Calls of the agent are taken only from the current owner of
+// "org.bluez.obex" (see BluetoothObexAgentGate); a push the gate did not let through is refused.
+class BluetoothObexSystemAgent : public BluezQt::ObexAgent, protected QDBusContext
 {
     Q_OBJECT
 
@@ -77,6 +80,7 @@ private:
     QSharedPointer<BluezQt::Manager> m_manager;
     BluezQt::ObexManager *m_obexManager;
     QHash<QString, qint64> m_recentSenders;
+    QSet<QString> m_approvedPushes; // transfer paths the daemon asked about, not yet handled
     std::function<qint64()> m_clock;
     QString m_uiService = QStringLiteral("com.korvo.obex");
 };

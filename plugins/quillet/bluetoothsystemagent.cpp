@@ -4,6 +4,7 @@
 #include "bluetoothrequest.h"
 #include "bluetoothrequestproxyimpl.h"
 #include "bluetoothstatus.h"
+#include "daemoncallercheck.h"
 
 #include <BluezQt/Adapter>
 #include <BluezQt/Device>
@@ -19,6 +20,7 @@
 
 namespace {
 
+const QString Bluez = QStringLiteral("org.bluez");
 const QString UiPath = QStringLiteral("/agent_ui");
 const QString UiInterface = QStringLiteral("com.korvo.Bluetooth");
 
@@ -32,7 +34,7 @@ QString describe(const BluezQt::DevicePtr &device)
 BluetoothSystemAgent::BluetoothSystemAgent(QObject *parent)
     : BluezQt::Agent(parent)
     , m_manager(BluetoothStatus::defaultManager())
-    , m_bluezWatcher(new QDBusServiceWatcher(QStringLiteral("org.bluez"), QDBusConnection::systemBus(),
+    , m_bluezWatcher(new QDBusServiceWatcher(Bluez, QDBusConnection::systemBus(),
                                              QDBusServiceWatcher::WatchForUnregistration, this))
     , m_nameInitializer(new BluetoothNameInitializer(m_manager, this))
 {
@@ -112,8 +114,18 @@ void BluetoothSystemAgent::handleBluezUnregistered()
     m_registeredAdapters.clear();
 }
 
+bool BluetoothSystemAgent::calledByBluez(const char *method) const
+{
+    if (DaemonCallerCheck::fromDaemon(*this, Bluez))
+        return true;
+    qWarning() << "Refused Bluetooth agent call" << method << "from" << message().service();
+    return false;
+}
+
 void BluetoothSystemAgent::requestPinCode(BluezQt::DevicePtr device, const BluezQt::Request<QString> &request)
 {
+    if (!calledByBluez("RequestPinCode"))
+        return;
     qDebug() << "BlueZ agent: RequestPinCode()" << describe(device);
     sendPairingAction(device, EnterPin, QString(),
                       std::make_unique<BluetoothRequestProxyImpl<QString>>(request));
@@ -121,12 +133,16 @@ void BluetoothSystemAgent::requestPinCode(BluezQt::DevicePtr device, const Bluez
 
 void BluetoothSystemAgent::displayPinCode(BluezQt::DevicePtr device, const QString &pinCode)
 {
+    if (!calledByBluez("DisplayPinCode"))
+        return;
     qDebug() << "BlueZ agent: DisplayPinCode()" << describe(device);
     sendPairingAction(device, DisplayPin, pinCode, nullptr);
 }
 
 void BluetoothSystemAgent::requestPasskey(BluezQt::DevicePtr device, const BluezQt::Request<quint32> &request)
 {
+    if (!calledByBluez("RequestPasskey"))
+        return;
     qDebug() << "BlueZ agent: RequestPasskey()" << describe(device);
     sendPairingAction(device, EnterPasskey, QString(),
                       std::make_unique<BluetoothRequestProxyImpl<quint32>>(request));
@@ -134,6 +150,8 @@ void BluetoothSystemAgent::requestPasskey(BluezQt::DevicePtr device, const Bluez
 
 void BluetoothSystemAgent::displayPasskey(BluezQt::DevicePtr device, const QString &passkey, const QString &)
 {
+    if (!calledByBluez("DisplayPasskey"))
+        return;
     qDebug() << "BlueZ agent: DisplayPasskey()" << describe(device);
     sendPairingAction(device, DisplayPasskey, passkey, nullptr);
 }
@@ -141,12 +159,16 @@ void BluetoothSystemAgent::displayPasskey(BluezQt::DevicePtr device, const QStri
 void BluetoothSystemAgent::requestConfirmation(BluezQt::DevicePtr device, const QString &passkey,
                                                const BluezQt::Request<> &request)
 {
+    if (!calledByBluez("RequestConfirmation"))
+        return;
     qDebug() << "BlueZ agent: RequestConfirmation()" << describe(device);
     sendPairingAction(device, Compare, passkey, std::make_unique<BluetoothRequestProxyImpl<void>>(request));
 }
 
 void BluetoothSystemAgent::requestAuthorization(BluezQt::DevicePtr device, const BluezQt::Request<> &request)
 {
+    if (!calledByBluez("RequestAuthorization"))
+        return;
     qDebug() << "BlueZ agent: RequestAuthorization()" << describe(device);
     sendPairingAction(device, Authorize, QString(), std::make_unique<BluetoothRequestProxyImpl<void>>(request));
 }
@@ -154,6 +176,8 @@ void BluetoothSystemAgent::requestAuthorization(BluezQt::DevicePtr device, const
 void BluetoothSystemAgent::authorizeService(BluezQt::DevicePtr device, const QString &uuid,
                                             const BluezQt::Request<> &request)
 {
+    if (!calledByBluez("AuthorizeService"))
+        return;
     qDebug() << "BlueZ agent: AuthorizeService()" << describe(device);
     const QString address = device ? device->address() : QString();
     auto *pending = new BluetoothRequest(std::make_unique<BluetoothRequestProxyImpl<void>>(request), address,
@@ -270,12 +294,16 @@ void BluetoothSystemAgent::notifyActionError(int error)
 
 void BluetoothSystemAgent::cancel()
 {
+    if (!calledByBluez("Cancel"))
+        return;
     qDebug() << "BlueZ agent: Cancel()";
     notifyActionError(BluezQt::PendingCall::AuthenticationCanceled);
 }
 
 void BluetoothSystemAgent::release()
 {
+    if (!calledByBluez("Release"))
+        return;
     qDebug() << "BlueZ agent: Release()";
     if (BluezQt::AdapterPtr adapter = m_manager->usableAdapter())
         m_registeredAdapters.removeAll(adapter->ubi());

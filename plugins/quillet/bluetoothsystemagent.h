@@ -4,6 +4,7 @@
 #include <BluezQt/Agent>
 #include <BluezQt/Types>
 
+#include <QDBusContext>
 #include <QHash>
 #include <QSharedPointer>
 #include <QStringList>
@@ -20,8 +21,10 @@ class PendingCall;
 // The system's pairing agent. Every request of the Bluetooth daemon goes to the Bluetooth UI
 // service ("/agent_ui" of "com.korvo.Bluetooth" on the session bus) without waiting; requests
 // that need an answer wait under an id until the UI's QML calls replyToAgentRequest. Ids come
-// from a counter and are never reused while a request holds them.
-class BluetoothSystemAgent : public BluezQt::Agent
+// from a counter and are never reused while a request holds them. Calls of the agent are taken
+// only from the current owner of "org.bluez": anyone else on the system bus is refused before
+// a request exists.
+class BluetoothSystemAgent : public BluezQt::Agent, protected QDBusContext
 {
     Q_OBJECT
 
@@ -65,6 +68,8 @@ signals:
     void pairingResultConfirmed();
 
 private:
+    // True for a call from BlueZ; any other caller gets an error reply and a warning is logged.
+    bool calledByBluez(const char *method) const;
     void handleUsableAdapterChanged(const BluezQt::AdapterPtr &adapter);
     void registerAgent();
     void handleRegistered(BluezQt::PendingCall *call);

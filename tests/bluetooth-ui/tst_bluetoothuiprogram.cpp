@@ -1,6 +1,6 @@
 // End to end: the session bus starts quillet-bluetooth-ui; its reference document hosts the
-// pairing agent, which registers with a BlueZ stand-in on the system bus. The test plays BlueZ
-// asking for a passkey; the reference pairing dialog shows, a wrapper document types the
+// pairing agent, which registers with a BlueZ stand-in on the system bus. The stand-in asks for
+// a passkey from its own connection, as BlueZ does; the reference pairing dialog shows, a wrapper document types the
 // passkey and accepts as the user would, and BlueZ receives the answer.
 #include "dbusmock.h"
 #include "mgconfitem.h"
@@ -8,6 +8,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -153,17 +154,23 @@ void tst_BluetoothUiProgram::passkeyRequestAnsweredThroughTheDialog()
     const QString agent = agentBusName();
     QVERIFY(!agent.isEmpty());
 
-    QByteArray reply;
-    const int exitCode = TestEnvironment::run({ QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--system"),
-                                    QStringLiteral("--dest"), agent, QStringLiteral("--object-path"),
-                                    QStringLiteral("/com/korvo/bluetooth_system_agent"), QStringLiteral("--method"),
-                                    QStringLiteral("org.bluez.Agent1.RequestPasskey"), DevicePath },
-                                  &reply, 30000);
+    // BlueZ calls from its own connection: the agent takes calls only from the owner of "org.bluez".
+    const QDBusMessage call = m_bluez->mockCall(
+        QStringLiteral("/"), QStringLiteral("CallAgent"),
+        { agent, QStringLiteral("/com/korvo/bluetooth_system_agent"), QStringLiteral("org.bluez.Agent1"),
+          QStringLiteral("RequestPasskey"), QStringLiteral("o"),
+          QVariant::fromValue(QVariantList { QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(DevicePath)))) }) });
+    QCOMPARE(call.type(), QDBusMessage::ReplyMessage);
+    QVariantList reply;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (reply = m_bluez->mockCall(QStringLiteral("/"), QStringLiteral("AgentReply"), { call.arguments().value(0) }).arguments())
+            .value(0).toBool(),
+        30000);
     QFile log(m_log);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray output = log.readAll();
-    QVERIFY2(exitCode == 0, (reply + "\nprogram output:\n" + output).constData());
-    QCOMPARE(reply.trimmed(), QByteArray("(uint32 123456,)"));
+    QVERIFY2(reply.value(1).toString() == QLatin1String("(uint32 123456,)"),
+             (reply.value(1).toString().toUtf8() + "\nprogram output:\n" + output).constData());
 
     QJsonObject shown;
     for (const QByteArray &line : output.split('\n')) {

@@ -9,13 +9,20 @@ interface:
 - SetTransferStatus(transfer path, status): "queued", "active", "complete" or "error", with
   PropertiesChanged;
 - SetTransferred(transfer path, bytes): progress, with PropertiesChanged.
-The test plays the daemon by calling the agent's org.bluez.obex.Agent1 methods itself.
+- CallAgent and AgentReply (see agentcaller.py): a call of the agent's org.bluez.obex.Agent1
+  methods from the owner of "org.bluez.obex", as the daemon makes it.
 '''
+
+import os
+import sys
 
 import dbus
 
 import dbusmock
 from dbusmock import OBJECT_MANAGER_IFACE
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from agentcaller import AgentReply, CallAgent  # noqa: E402,F401 (test methods)
 
 BUS_NAME = 'org.bluez.obex'
 MAIN_OBJ = '/'

@@ -1,7 +1,7 @@
 // The OBEX agent against an OBEX daemon stand-in on the session bus and a BlueZ stand-in on the
-// system bus. The test plays the daemon by calling the agent's org.bluez.obex.Agent1 methods
-// from a separate process, and reads what reached the dialogs from a recorder owning
-// "com.korvo.obex".
+// system bus. The test plays the daemon by having the stand-in call the agent's
+// org.bluez.obex.Agent1 methods from its own connection, a stranger by calling them from a
+// separate process, and reads what reached the dialogs from a recorder owning "com.korvo.obex".
 #include "bluetoothobexsystemagent.h"
 #include "bluetoothpeers.h"
 #include "bluetoothstatus.h"
@@ -57,6 +57,9 @@ private slots:
     void cancelByTheDaemon();
     void unknownSenderRejectedWithoutDialog();
     void secondAnswerIgnored();
+    void onlyTheDaemonIsHeard_data();
+    void onlyTheDaemonIsHeard();
+    void restartedDaemonIsStillTheOnlyOneHeard();
 
 private:
     QDBusMessage bluezMockCall(const QString &method, const QVariantList &arguments);
@@ -112,7 +115,8 @@ Push tst_BluetoothObexAgent::push(const QString &session, const QString &address
                                                 { session, address, name, QStringLiteral("text/plain"), size });
     push.path = added.arguments().value(0).value<QDBusObjectPath>().path();
     const int before = uiCalls(*m_ui, QStringLiteral("authorizePush")).size();
-    push.call.reset(new AgentCall(QDBusConnection::SessionBus, AgentPath, AuthorizePush, { push.path }));
+    push.call.reset(new AgentCall(*m_obex, AgentCall::Daemon, AgentPath, AuthorizePush, QStringLiteral("o"),
+                                  { QVariant::fromValue(QDBusObjectPath(push.path)) }));
     QElapsedTimer timer;
     timer.start();
     QList<QVariantList> calls;
@@ -309,7 +313,7 @@ void tst_BluetoothObexAgent::cancelByTheDaemon()
         QTRY_VERIFY(statusShown(incoming.path, 1));
     }
 
-    AgentCall cancel(QDBusConnection::SessionBus, AgentPath, QStringLiteral("org.bluez.obex.Agent1.Cancel"), {});
+    AgentCall cancel(*m_obex, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.obex.Agent1.Cancel"), QString(), {});
     QCOMPARE(cancel.result(), QStringLiteral("()"));
     QTest::qWait(200);
     QCOMPARE(uiCalls(*m_ui, QStringLiteral("pendingTransferCanceled")),
@@ -343,6 +347,76 @@ void tst_BluetoothObexAgent::secondAnswerIgnored()
     QCOMPARE(next.offered.value(5).toBool(), false);
     m_agent->replyToObexAgentRequest(next.path, false);
     next.call->result();
+}
+
+void tst_BluetoothObexAgent::onlyTheDaemonIsHeard_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("caller");
+
+    for (const char *method : { "AuthorizePush", "Cancel", "Release" }) {
+        for (const AgentCall::Caller caller : { AgentCall::Daemon, AgentCall::Stranger })
+            QTest::addRow("%s from %s", method, caller == AgentCall::Daemon ? "the daemon" : "a stranger")
+                << QString::fromLatin1(method) << int(caller);
+    }
+}
+
+void tst_BluetoothObexAgent::onlyTheDaemonIsHeard()
+{
+    QFETCH(QString, method);
+    QFETCH(int, caller);
+    QVERIFY(m_obex);
+
+    // A real push from a known device is waiting, so that a call let through would show.
+    const QString address = addDevice(false);
+    const QString transfer = m_obex->mockCall(QStringLiteral("/"), QStringLiteral("AddPush"),
+                                              { QStringLiteral("heard%1").arg(m_devices), address, QStringLiteral("a.txt"),
+                                                QStringLiteral("text/plain"), qulonglong(10) })
+                                 .arguments().value(0).value<QDBusObjectPath>().path();
+    const bool push = method == QLatin1String("AuthorizePush");
+    std::unique_ptr<AgentCall> pending;
+    if (!push) {
+        pending.reset(new AgentCall(*m_obex, AgentCall::Daemon, AgentPath, AuthorizePush, QStringLiteral("o"),
+                                    { QVariant::fromValue(QDBusObjectPath(transfer)) }));
+        QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("authorizePush")).size(), 1);
+    }
+    if (caller == AgentCall::Stranger)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused Bluetooth OBEX agent call %1 from \":1\\.\\d+\"$").arg(method)));
+    AgentCall call(*m_obex, AgentCall::Caller(caller), AgentPath, QStringLiteral("org.bluez.obex.Agent1.") + method,
+                   push ? QStringLiteral("o") : QString(),
+                   push ? QVariantList { QVariant::fromValue(QDBusObjectPath(transfer)) } : QVariantList());
+
+    if (caller == AgentCall::Stranger) {
+        QCOMPARE(call.result(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QTest::qWait(300);
+        QCOMPARE(uiCalls(*m_ui, QStringLiteral("authorizePush")).size(), push ? 0 : 1);
+        QVERIFY(uiCalls(*m_ui, QStringLiteral("pendingTransferCanceled")).isEmpty());
+    } else if (push) {
+        QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("authorizePush")).size(), 1);
+    } else {
+        QCOMPARE(call.result(), QStringLiteral("()"));
+        if (method == QLatin1String("Cancel"))
+            QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("pendingTransferCanceled")), QList<QVariantList> { { transfer } });
+    }
+    // Whatever is still waiting is refused, so that the next case starts clean.
+    m_agent->replyToObexAgentRequest(transfer, false);
+    setStatus(transfer, QStringLiteral("error"));
+}
+
+void tst_BluetoothObexAgent::restartedDaemonIsStillTheOnlyOneHeard()
+{
+    QVERIFY(m_obex);
+    m_obex.reset(new DBusMock(DBusMock::SessionBus));
+    QVERIFY(m_obex->startTemplate(TestEnvironment::harnessDirectory() + QStringLiteral("/bluez_obex.py")));
+    QTRY_VERIFY(!m_obex->calls(QStringLiteral("/org/bluez/obex")).isEmpty()); // registered again
+
+    Push incoming = push(QStringLiteral("restarted"), addDevice(false), QStringLiteral("after.txt"));
+    QCOMPARE(incoming.offered.value(2).toString(), QStringLiteral("after.txt"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused Bluetooth OBEX agent call Cancel ")));
+    AgentCall cancel(*m_obex, AgentCall::Stranger, AgentPath, QStringLiteral("org.bluez.obex.Agent1.Cancel"), QString(), {});
+    QCOMPARE(cancel.result(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    m_agent->replyToObexAgentRequest(incoming.path, true);
+    QCOMPARE(incoming.call->result(), QStringLiteral("('after.txt',)"));
 }
 
 QTEST_MAIN(tst_BluetoothObexAgent)

@@ -1,6 +1,7 @@
-// The pairing agent against a BlueZ stand-in on the system bus. The test plays BlueZ by calling
-// the agent's org.bluez.Agent1 methods from a separate process, and reads what reached the
-// dialogs from a recorder owning "com.korvo.Bluetooth".
+// The pairing agent against a BlueZ stand-in on the system bus. The test plays BlueZ by having
+// the stand-in call the agent's org.bluez.Agent1 methods from its own connection, a stranger by
+// calling them from a separate process, and reads what reached the dialogs from a recorder
+// owning "com.korvo.Bluetooth".
 #include "bluetoothpeers.h"
 #include "bluetoothstatus.h"
 #include "bluetoothsystemagent.h"
@@ -39,6 +40,11 @@ QString devicePath(const QString &address)
     return QStringLiteral("/org/bluez/hci0/dev_") + QString(address).replace(QLatin1Char(':'), QLatin1Char('_'));
 }
 
+QVariant device(const QString &address)
+{
+    return QVariant::fromValue(QDBusObjectPath(devicePath(address)));
+}
+
 } // namespace
 
 class tst_BluetoothSystemAgent : public QObject
@@ -53,6 +59,8 @@ private slots:
     void registersWithAdapterFoundBeforeIt();
     void answers_data();
     void answers();
+    void onlyBluezIsHeard_data();
+    void onlyBluezIsHeard();
     void displayRequests_data();
     void displayRequests();
     void requestsInTheSameSecondAnsweredSeparately();
@@ -148,7 +156,8 @@ void tst_BluetoothSystemAgent::registersWithAdapterFoundBeforeIt()
 void tst_BluetoothSystemAgent::answers_data()
 {
     QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QVariantList>("extra"); // the arguments after the device
     QTest::addColumn<int>("action"); // -1: service authorisation
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("error");
@@ -165,30 +174,31 @@ void tst_BluetoothSystemAgent::answers_data()
     const QString rejected = QStringLiteral("org.bluez.Agent1.Rejected");
     const QString canceled = QStringLiteral("org.bluez.Agent1.Canceled");
 
-    QTest::newRow("PIN accepted") << pin << QStringList() << 2 << "" << 0 << "0000" << "('0000',)";
-    QTest::newRow("empty PIN refused") << pin << QStringList() << 2 << "" << 0 << "" << rejected;
-    QTest::newRow("PIN canceled") << pin << QStringList() << 2 << "" << 4 << "0000" << canceled;
-    QTest::newRow("passkey accepted") << passkey << QStringList() << 1 << "" << 0 << "123456" << "(uint32 123456,)";
-    QTest::newRow("passkey zero") << passkey << QStringList() << 1 << "" << 0 << "0" << "(uint32 0,)";
-    QTest::newRow("passkey of seven digits refused") << passkey << QStringList() << 1 << "" << 0 << "1000000" << rejected;
-    QTest::newRow("negative passkey refused") << passkey << QStringList() << 1 << "" << 0 << "-1" << rejected;
-    QTest::newRow("passkey not a number refused") << passkey << QStringList() << 1 << "" << 0 << "12ab" << rejected;
-    QTest::newRow("passkey rejected") << passkey << QStringList() << 1 << "" << 3 << "123456" << rejected;
-    QTest::newRow("comparison accepted") << confirm << QStringList { "4711" } << 0 << "004711" << 0 << "" << "()";
-    QTest::newRow("comparison rejected") << confirm << QStringList { "4711" } << 0 << "004711" << 3 << "" << rejected;
-    QTest::newRow("comparison canceled by user") << confirm << QStringList { "4711" } << 0 << "004711" << 15 << "" << canceled;
-    QTest::newRow("authorisation accepted") << authorize << QStringList() << 5 << "" << 0 << "" << "()";
-    QTest::newRow("authorisation failed") << authorize << QStringList() << 5 << "" << 100 << "" << rejected;
+    QTest::newRow("PIN accepted") << pin << "o" << QVariantList() << 2 << "" << 0 << "0000" << "('0000',)";
+    QTest::newRow("empty PIN refused") << pin << "o" << QVariantList() << 2 << "" << 0 << "" << rejected;
+    QTest::newRow("PIN canceled") << pin << "o" << QVariantList() << 2 << "" << 4 << "0000" << canceled;
+    QTest::newRow("passkey accepted") << passkey << "o" << QVariantList() << 1 << "" << 0 << "123456" << "(uint32 123456,)";
+    QTest::newRow("passkey zero") << passkey << "o" << QVariantList() << 1 << "" << 0 << "0" << "(uint32 0,)";
+    QTest::newRow("passkey of seven digits refused") << passkey << "o" << QVariantList() << 1 << "" << 0 << "1000000" << rejected;
+    QTest::newRow("negative passkey refused") << passkey << "o" << QVariantList() << 1 << "" << 0 << "-1" << rejected;
+    QTest::newRow("passkey not a number refused") << passkey << "o" << QVariantList() << 1 << "" << 0 << "12ab" << rejected;
+    QTest::newRow("passkey rejected") << passkey << "o" << QVariantList() << 1 << "" << 3 << "123456" << rejected;
+    QTest::newRow("comparison accepted") << confirm << "ou" << QVariantList { 4711u } << 0 << "004711" << 0 << "" << "()";
+    QTest::newRow("comparison rejected") << confirm << "ou" << QVariantList { 4711u } << 0 << "004711" << 3 << "" << rejected;
+    QTest::newRow("comparison canceled by user") << confirm << "ou" << QVariantList { 4711u } << 0 << "004711" << 15 << "" << canceled;
+    QTest::newRow("authorisation accepted") << authorize << "o" << QVariantList() << 5 << "" << 0 << "" << "()";
+    QTest::newRow("authorisation failed") << authorize << "o" << QVariantList() << 5 << "" << 100 << "" << rejected;
     // BluezQt hands the UUID over in upper case.
-    QTest::newRow("service accepted") << service << QStringList { uuid } << -1 << uuid.toUpper() << 0 << "" << "()";
-    QTest::newRow("service rejected") << service << QStringList { uuid } << -1 << uuid.toUpper() << 3 << "" << rejected;
-    QTest::newRow("service canceled") << service << QStringList { uuid } << -1 << uuid.toUpper() << 4 << "" << canceled;
+    QTest::newRow("service accepted") << service << "os" << QVariantList { uuid } << -1 << uuid.toUpper() << 0 << "" << "()";
+    QTest::newRow("service rejected") << service << "os" << QVariantList { uuid } << -1 << uuid.toUpper() << 3 << "" << rejected;
+    QTest::newRow("service canceled") << service << "os" << QVariantList { uuid } << -1 << uuid.toUpper() << 4 << "" << canceled;
 }
 
 void tst_BluetoothSystemAgent::answers()
 {
     QFETCH(QString, method);
-    QFETCH(QStringList, extra);
+    QFETCH(QString, signature);
+    QFETCH(QVariantList, extra);
     QFETCH(int, action);
     QFETCH(QString, text);
     QFETCH(int, error);
@@ -196,7 +206,7 @@ void tst_BluetoothSystemAgent::answers()
     QFETCH(QString, bluezReceives);
     QVERIFY(m_agent);
 
-    AgentCall call(QDBusConnection::SystemBus, AgentPath, method, QStringList { devicePath(Car) } + extra);
+    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, method, signature, QVariantList { device(Car) } + extra);
     int id = 0;
     if (action < 0) {
         const QVariantList ui = awaitUiCall(QStringLiteral("agentServiceAuthorizationAction"));
@@ -214,25 +224,100 @@ void tst_BluetoothSystemAgent::answers()
     QCOMPARE(call.result(), bluezReceives);
 }
 
+void tst_BluetoothSystemAgent::onlyBluezIsHeard_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("dialog"); // what BlueZ's call shows; "" for nothing
+    QTest::addColumn<int>("caller");
+
+    const QVariant car = device(Car);
+    const QVariant uuid = QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb");
+    const QString pairing = QStringLiteral("agentPairingAction");
+    const struct
+    {
+        const char *method;
+        const char *signature;
+        QVariantList arguments;
+        QString dialog;
+    } calls[] = {
+        { "RequestPinCode", "o", { car }, pairing },
+        { "DisplayPinCode", "os", { car, "135790" }, pairing },
+        { "RequestPasskey", "o", { car }, pairing },
+        { "DisplayPasskey", "ouq", { car, 4711u, QVariant::fromValue(ushort(0)) }, pairing },
+        { "RequestConfirmation", "ou", { car, 4711u }, pairing },
+        { "RequestAuthorization", "o", { car }, pairing },
+        { "AuthorizeService", "os", { car, uuid }, QStringLiteral("agentServiceAuthorizationAction") },
+        { "Cancel", "", {}, QStringLiteral("finishAction") },
+        { "Release", "", {}, QString() },
+    };
+    for (const auto &call : calls) {
+        for (const AgentCall::Caller caller : { AgentCall::Daemon, AgentCall::Stranger }) {
+            QTest::addRow("%s from %s", call.method, caller == AgentCall::Daemon ? "BlueZ" : "a stranger")
+                << QStringLiteral("org.bluez.Agent1.") + QLatin1String(call.method) << call.signature << call.arguments
+                << call.dialog << int(caller);
+        }
+    }
+}
+
+void tst_BluetoothSystemAgent::onlyBluezIsHeard()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, signature);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, dialog);
+    QFETCH(int, caller);
+    QVERIFY(m_agent);
+
+    if (caller == AgentCall::Stranger) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused Bluetooth agent call %1 from \":1\\.\\d+\"$")
+                                                                  .arg(method.section(QLatin1Char('.'), -1))));
+        AgentCall call(*m_bluez, AgentCall::Stranger, AgentPath, method, signature, arguments);
+        QCOMPARE(call.result(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QTest::qWait(300);
+        // Pairings accepted by earlier tests may still report their outcome, not a cancel.
+        QVERIFY(uiCalls(*m_ui, QStringLiteral("agentPairingAction")).isEmpty());
+        QVERIFY(uiCalls(*m_ui, QStringLiteral("agentServiceAuthorizationAction")).isEmpty());
+        QVERIFY(!uiCalls(*m_ui, QStringLiteral("finishAction")).contains(QVariantList { 15 }));
+        return;
+    }
+    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, method, signature, arguments);
+    if (dialog.isEmpty()) {
+        QCOMPARE(call.result(), QStringLiteral("()"));
+        return;
+    }
+    const QVariantList shown = awaitUiCall(dialog);
+    QVERIFY(!shown.isEmpty());
+    // A request waiting for an answer (one with an id) is refused here, so that it does not stay open.
+    const int id = dialog == QLatin1String("finishAction") ? -1 : shown.last().toInt();
+    if (id >= 0)
+        m_agent->replyToAgentRequest(id, 3, QString());
+    QCOMPARE(call.result(), id >= 0 ? QStringLiteral("org.bluez.Agent1.Rejected") : QStringLiteral("()"));
+}
+
 void tst_BluetoothSystemAgent::displayRequests_data()
 {
     QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QVariantList>("arguments");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("passkey") << "org.bluez.Agent1.DisplayPasskey" << QStringList { "uint32 4711", "uint16 2" } << 3 << "004711";
-    QTest::newRow("PIN") << "org.bluez.Agent1.DisplayPinCode" << QStringList { "'135790'" } << 4 << "135790";
+    QTest::newRow("passkey") << "org.bluez.Agent1.DisplayPasskey" << "ouq" << QVariantList { 4711u, QVariant::fromValue(ushort(2)) }
+                             << 3 << "004711";
+    QTest::newRow("PIN") << "org.bluez.Agent1.DisplayPinCode" << "os" << QVariantList { "135790" } << 4 << "135790";
 }
 
 void tst_BluetoothSystemAgent::displayRequests()
 {
     QFETCH(QString, method);
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, signature);
+    QFETCH(QVariantList, arguments);
     QFETCH(int, action);
     QFETCH(QString, text);
 
-    AgentCall call(QDBusConnection::SystemBus, AgentPath, method, QStringList { devicePath(Watch) } + arguments);
+    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, method, signature, QVariantList { device(Watch) } + arguments);
     QCOMPARE(call.result(), QStringLiteral("()"));
     QCOMPARE(awaitUiCall(QStringLiteral("agentPairingAction")),
              (QVariantList { Watch, QStringLiteral("Watch"), action, text, -1 }));
@@ -240,10 +325,10 @@ void tst_BluetoothSystemAgent::displayRequests()
 
 void tst_BluetoothSystemAgent::requestsInTheSameSecondAnsweredSeparately()
 {
-    AgentCall first(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
-                    { devicePath(Car), QStringLiteral("111111") });
-    AgentCall second(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
-                     { devicePath(Watch), QStringLiteral("222222") });
+    AgentCall first(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
+                    QStringLiteral("ou"), { device(Car), 111111u });
+    AgentCall second(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
+                     QStringLiteral("ou"), { device(Watch), 222222u });
     QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("agentPairingAction")).size(), 2);
     QHash<QString, int> ids;
     const auto calls = uiCalls(*m_ui, QStringLiteral("agentPairingAction"));
@@ -259,8 +344,8 @@ void tst_BluetoothSystemAgent::requestsInTheSameSecondAnsweredSeparately()
 
 void tst_BluetoothSystemAgent::unknownAndLateAnswersOnlyLog()
 {
-    AgentCall call(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestPasskey"),
-                   { devicePath(Watch) });
+    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.RequestPasskey"),
+                   QStringLiteral("o"), { device(Watch) });
     const int id = awaitUiCall(QStringLiteral("agentPairingAction")).value(4).toInt();
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unable to find Bluetooth request %1$").arg(id + 1000)));
@@ -301,8 +386,8 @@ void tst_BluetoothSystemAgent::acceptedPairingReportsItsOutcome()
     // Long enough that an outcome from a property change cannot be the timeout's.
     m_agent->setPairingConfirmationTimeouts(pairedBefore ? 300 : 5000, change.isEmpty() ? 300 : 5000);
 
-    AgentCall call(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.RequestAuthorization"),
-                   { devicePath(Watch) });
+    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.RequestAuthorization"),
+                   QStringLiteral("o"), { device(Watch) });
     m_agent->replyToAgentRequest(awaitUiCall(QStringLiteral("agentPairingAction")).value(4).toInt(), 0, QString());
     QCOMPARE(call.result(), QStringLiteral("()"));
     if (change == QLatin1String("Paired"))
@@ -318,7 +403,7 @@ void tst_BluetoothSystemAgent::acceptedPairingReportsItsOutcome()
 
 void tst_BluetoothSystemAgent::cancelFromBluezFinishesTheAction()
 {
-    AgentCall call(QDBusConnection::SystemBus, AgentPath, QStringLiteral("org.bluez.Agent1.Cancel"), {});
+    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.Cancel"), QString(), {});
     QCOMPARE(call.result(), QStringLiteral("()"));
     QCOMPARE(awaitUiCall(QStringLiteral("finishAction")), QVariantList { 15 });
 }

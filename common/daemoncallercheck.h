@@ -5,9 +5,9 @@
 
 class QDBusContext;
 
-// System-bus agents that one daemon calls (BlueZ, the NFC daemon, ConnMan) accept a call only
-// when its sender is the current owner of that daemon's well-known name. Any other client on the
-// bus gets an AccessDenied reply. A call that does not come over D-Bus passes.
+// Agents that one daemon calls (BlueZ, its OBEX daemon, the NFC daemon, ConnMan) accept a call
+// only when its sender is the current owner of that daemon's well-known name. Any other client
+// on the bus gets an AccessDenied reply. A call that does not come over D-Bus passes.
 class DaemonCallerCheck
 {
 public:
