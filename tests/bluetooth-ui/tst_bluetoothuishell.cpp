@@ -2,6 +2,7 @@
 // text, answer through their signal, and the countdown keeps its contract.
 #include "bluetoothuipaths.h"
 #include "qmlpath.h"
+#include "quickitems.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,31 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QQuickItem *itemNamed(QQuickItem *parent, const QString &name)
-{
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QString plainTextOf(QQuickWindow *window, const char *name)
-{
-    QQuickItem *item = itemNamed(window->contentItem(), QString::fromLatin1(name));
-    if (!item)
-        return QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-    if (item->property("textFormat").toInt() != 0) // Text.PlainText
-        return QStringLiteral("<%1 not plain text>").arg(QString::fromLatin1(name));
-    return item->property("text").toString();
-}
-
-} // namespace
 
 class tst_BluetoothUiShell : public QObject
 {
@@ -77,7 +53,7 @@ void tst_BluetoothUiShell::pairingDialog()
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     QVERIFY(window);
     QVERIFY(window->inherits("SystemDialogWindow"));
-    QCOMPARE(plainTextOf(window, "deviceName"), QStringLiteral("<b>Car</b> <img src=x>"));
+    QCOMPARE(QuickItems::plainTextOf(window, "deviceName"), QStringLiteral("<b>Car</b> <img src=x>"));
 
     QSignalSpy answered(window, SIGNAL(answered(int, int, QString)));
     window->setProperty("enteredText", QStringLiteral("000123"));
@@ -94,8 +70,8 @@ void tst_BluetoothUiShell::incomingFileDialog()
                                { { "transferPath", "/t" }, { "fileName", "<i>../x</i>.txt" }, { "fileSize", 6e9 } });
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     QVERIFY(window);
-    QCOMPARE(plainTextOf(window, "fileName"), QStringLiteral("<i>../x</i>.txt"));
-    QCOMPARE(plainTextOf(window, "fileSize"), QStringLiteral("6.0 GB"));
+    QCOMPARE(QuickItems::plainTextOf(window, "fileName"), QStringLiteral("<i>../x</i>.txt"));
+    QCOMPARE(QuickItems::plainTextOf(window, "fileSize"), QStringLiteral("6.0 GB"));
 }
 
 void tst_BluetoothUiShell::countdown()

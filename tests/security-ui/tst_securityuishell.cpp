@@ -3,6 +3,7 @@
 // what is typed to the agent.
 #include "fakepasswordrequest.h"
 #include "passwordagent.h"
+#include "quickitems.h"
 #include "securitycodeagent.h"
 #include "securityuipaths.h"
 
@@ -11,21 +12,6 @@
 #include <QQuickWindow>
 #include <QtQml>
 #include <QtTest>
-
-namespace {
-
-QQuickItem *itemNamed(QQuickItem *parent, const QString &name)
-{
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class tst_SecurityUiShell : public QObject
 {
@@ -64,12 +50,12 @@ void tst_SecurityUiShell::passwordDialogMasksInput()
     QVERIFY(window);
     QTRY_VERIFY(window->isVisible());
 
-    QQuickItem *message = itemNamed(window->contentItem(), QStringLiteral("message"));
+    QQuickItem *message = QuickItems::itemNamed(window->contentItem(), QStringLiteral("message"));
     QVERIFY(message);
     QCOMPARE(message->property("text").toString(), QStringLiteral("<b>Disk</b>, key; 1"));
     QCOMPARE(message->property("textFormat").toInt(), 0);
 
-    QQuickItem *input = itemNamed(window->contentItem(), QStringLiteral("passwordInput"));
+    QQuickItem *input = QuickItems::itemNamed(window->contentItem(), QStringLiteral("passwordInput"));
     QVERIFY(input);
     QCOMPARE(input->property("echoMode").toInt(), 2); // TextInput.Password
     input->setProperty("text", QStringLiteral("typed"));
@@ -88,7 +74,7 @@ void tst_SecurityUiShell::securityCodeDialogLoads()
     QVERIFY(agent.dialogWindow());
     QTRY_VERIFY(agent.dialogWindow()->isVisible());
     auto *window = qobject_cast<QQuickWindow *>(agent.dialogWindow());
-    QQuickItem *code = itemNamed(window->contentItem(), QStringLiteral("codeInput"));
+    QQuickItem *code = QuickItems::itemNamed(window->contentItem(), QStringLiteral("codeInput"));
     QVERIFY(code);
     QCOMPARE(code->property("echoMode").toInt(), 2);
     emit agent.authenticationEnded(false);

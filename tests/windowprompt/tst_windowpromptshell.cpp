@@ -3,6 +3,7 @@
 #include "apptranslator.h"
 #include "mgconfitem.h"
 #include "qmlpath.h"
+#include "quickitems.h"
 #include "windowpromptmanager.h"
 #include "windowpromptpaths.h"
 
@@ -22,28 +23,6 @@ QQuickWindow *windowTitled(const QString &title)
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
-}
-
-// Items of a window hang below its content item in the item tree.
-QQuickItem *itemNamed(QQuickItem *parent, const QString &name)
-{
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QString textOf(QQuickWindow *window, const char *name)
-{
-    QQuickItem *item = itemNamed(window->contentItem(), QString::fromLatin1(name));
-    if (!item)
-        return QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-    if (item->property("textFormat").toInt() != 0) // Text.PlainText
-        return QStringLiteral("<%1 not plain text>").arg(QString::fromLatin1(name));
-    return item->property("text").toString();
 }
 
 } // namespace
@@ -86,10 +65,10 @@ void tst_WindowPromptShell::storageDeviceWindow()
     QQuickWindow *window = nullptr;
     QTRY_VERIFY((window = windowTitled(QStringLiteral("storageDevicePrompt"))));
     QVERIFY(window->inherits("SystemDialogWindow")); // announced to the compositor as a dialog
-    QCOMPARE(textOf(window, "deviceLabel"), QStringLiteral("<b>Photos</b>"));
-    QCOMPARE(textOf(window, "deviceName"), QStringLiteral("Acme <i>Reader</i>"));
-    QCOMPARE(textOf(window, "deviceSize"), QStringLiteral("31.9 GB"));
-    QCOMPARE(textOf(window, "deviceState"), QStringLiteral("Ready to use"));
+    QCOMPARE(QuickItems::plainTextOf(window, "deviceLabel"), QStringLiteral("<b>Photos</b>"));
+    QCOMPARE(QuickItems::plainTextOf(window, "deviceName"), QStringLiteral("Acme <i>Reader</i>"));
+    QCOMPARE(QuickItems::plainTextOf(window, "deviceSize"), QStringLiteral("31.9 GB"));
+    QCOMPARE(QuickItems::plainTextOf(window, "deviceState"), QStringLiteral("Ready to use"));
 }
 
 void tst_WindowPromptShell::termsWindowUnregistersWhenAnswered()
@@ -100,8 +79,8 @@ void tst_WindowPromptShell::termsWindowUnregistersWhenAnswered()
     QQuickWindow *window = nullptr;
     QTRY_VERIFY((window = windowTitled(QStringLiteral("termsPrompt"))));
     QVERIFY(window->inherits("SystemDialogWindow"));
-    QCOMPARE(textOf(window, "termsTitle"), QStringLiteral("<h1>Terms</h1>"));
-    QCOMPARE(textOf(window, "termsText"), QStringLiteral("Read <a href='x'>this</a>"));
+    QCOMPARE(QuickItems::plainTextOf(window, "termsTitle"), QStringLiteral("<h1>Terms</h1>"));
+    QCOMPARE(QuickItems::plainTextOf(window, "termsText"), QStringLiteral("Read <a href='x'>this</a>"));
 
     QVERIFY(QMetaObject::invokeMethod(window, "answer", Q_ARG(QVariant, true)));
     QVERIFY(m_manager->registeredTerms().isEmpty());
