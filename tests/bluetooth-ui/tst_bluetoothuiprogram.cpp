@@ -92,31 +92,11 @@ void tst_BluetoothUiProgram::initTestCase()
     m_log = TestEnvironment::scratchDirectory() + QStringLiteral("/bluetooth-ui.log");
 
     // The session bus starts the program on the first call to its name, in this environment.
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment { { "QUILLET_DATA_DIR", data },
-                                         { "QML2_IMPORT_PATH", qEnvironmentVariable("QML2_IMPORT_PATH") },
-                                         { "DBUS_SYSTEM_BUS_ADDRESS", qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") },
-                                         { "QT_QPA_PLATFORM", "offscreen" },
-                                         { "QT_QUICK_BACKEND", "software" } };
-    for (const char *name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" }) {
-        if (qEnvironmentVariableIsSet(name))
-            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    }
-    QDBusMessage update = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
-                                                         bus->service(), QStringLiteral("UpdateActivationEnvironment"));
-    update << QVariant::fromValue(environment);
-    QCOMPARE(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
-
-    QFile service(TestEnvironment::sessionServiceDirectory() + QStringLiteral("/com.korvo.Bluetooth.service"));
-    QVERIFY(service.open(QIODevice::WriteOnly));
-    service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'exec \"$0\" >>\"$1\" 2>&1' %2 %3\n")
-                      .arg(ServiceName, QStringLiteral(BLUETOOTH_UI_PROGRAM), m_log).toUtf8());
-    service.close();
-    QDBusMessage reload = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
-                                                         bus->service(), QStringLiteral("ReloadConfig"));
-    QCOMPARE(QDBusConnection::sessionBus().call(reload).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(!bus->isServiceRegistered(ServiceName));
+    QVERIFY(TestEnvironment::installSessionService(ServiceName, QStringLiteral(BLUETOOTH_UI_PROGRAM), m_log,
+                                                   { { "QUILLET_DATA_DIR", data },
+                                                     { "QML2_IMPORT_PATH", qEnvironmentVariable("QML2_IMPORT_PATH") },
+                                                     { "DBUS_SYSTEM_BUS_ADDRESS", qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") } }));
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(ServiceName));
 }
 
 void tst_BluetoothUiProgram::cleanupTestCase()

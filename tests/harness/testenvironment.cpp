@@ -1,6 +1,10 @@
 #include "testenvironment.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtGlobal>
@@ -36,6 +40,37 @@ QString harnessDirectory()
 QString sessionServiceDirectory()
 {
     return qEnvironmentVariable("QUILLET_TEST_SERVICEDIR");
+}
+
+bool installSessionService(const QString &name, const QString &program, const QString &log,
+                           const QMap<QString, QString> &environment)
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> activation { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen") },
+                                        { QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software") } };
+    for (const char *variable : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" }) {
+        if (qEnvironmentVariableIsSet(variable))
+            activation.insert(QString::fromLatin1(variable), qEnvironmentVariable(variable));
+    }
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        activation.insert(it.key(), it.value());
+    QDBusMessage update = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
+                                                         bus->service(), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(activation);
+    if (QDBusConnection::sessionBus().call(update).type() != QDBusMessage::ReplyMessage)
+        return false;
+
+    QFile service(sessionServiceDirectory() + QLatin1Char('/') + name + QStringLiteral(".service"));
+    if (!service.open(QIODevice::WriteOnly))
+        return false;
+    service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'exec \"$0\" >>\"$1\" 2>&1' %2 %3\n")
+                      .arg(name, program, log)
+                      .toUtf8());
+    service.close();
+    QDBusMessage reload = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
+                                                         bus->service(), QStringLiteral("ReloadConfig"));
+    return QDBusConnection::sessionBus().call(reload).type() == QDBusMessage::ReplyMessage;
 }
 
 QStringList asNobody(const QStringList &command)

@@ -1,6 +1,7 @@
 #ifndef TESTENVIRONMENT_H
 #define TESTENVIRONMENT_H
 
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 
@@ -15,6 +16,11 @@ QString harnessDirectory();
 // The session bus's activation directory: a service file added there (then ReloadConfig) lets
 // the bus start that service on its first call.
 QString sessionServiceDirectory();
+// Lets the session bus start `program` on the first call to `name`: the bus gets an activation
+// environment of the offscreen platform, the sanitizers' options and `environment`, and a service
+// file whose program appends its output to `log`. False when the bus refused either step.
+bool installSessionService(const QString &name, const QString &program, const QString &log,
+                           const QMap<QString, QString> &environment);
 
 // The command line that runs `command` as the unprivileged user nobody.
 QStringList asNobody(const QStringList &command);

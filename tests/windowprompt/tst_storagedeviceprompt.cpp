@@ -128,29 +128,9 @@ void tst_StorageDevicePrompt::initTestCase()
     m_log = TestEnvironment::scratchDirectory() + QStringLiteral("/windowprompt.log");
 
     // The session bus starts the program on the first call to its name, in this environment.
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment { { "QUILLET_DATA_DIR", m_dataDirectory },
-                                         { "QT_QPA_PLATFORM", "offscreen" },
-                                         { "QT_QUICK_BACKEND", "software" } };
-    for (const char *name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" }) {
-        if (qEnvironmentVariableIsSet(name))
-            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    }
-    QDBusMessage update = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
-                                                         bus->service(), QStringLiteral("UpdateActivationEnvironment"));
-    update << QVariant::fromValue(environment);
-    QCOMPARE(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
-
-    QFile service(TestEnvironment::sessionServiceDirectory() + QStringLiteral("/com.korvo.windowprompt.service"));
-    QVERIFY(service.open(QIODevice::WriteOnly));
-    service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'exec \"$0\" >>\"$1\" 2>&1' %2 %3\n")
-                      .arg(ServiceName, QStringLiteral(WINDOWPROMPT_PROGRAM), m_log).toUtf8());
-    service.close();
-    QDBusMessage reload = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
-                                                         bus->service(), QStringLiteral("ReloadConfig"));
-    QCOMPARE(QDBusConnection::sessionBus().call(reload).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(!bus->isServiceRegistered(ServiceName));
+    QVERIFY(TestEnvironment::installSessionService(ServiceName, QStringLiteral(WINDOWPROMPT_PROGRAM), m_log,
+                                                   { { "QUILLET_DATA_DIR", m_dataDirectory } }));
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(ServiceName));
 
     m_udisks.reset(new DBusMock(DBusMock::SystemBus));
     QVERIFY(m_udisks->startTemplate(TestEnvironment::harnessDirectory() + QStringLiteral("/udisks2.py")));
