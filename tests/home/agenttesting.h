@@ -11,6 +11,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QtTest>
@@ -22,6 +24,17 @@ namespace AgentTesting {
 inline QString overrideDirectory()
 {
     return TestEnvironment::scratchDirectory() + QStringLiteral("/qml-override");
+}
+
+// Puts a document that does not parse at `relativePath` below the override directory, in place
+// of the reference shell's: its path, or an empty string when it could not be written.
+inline QString writeBrokenDocument(const QString &relativePath)
+{
+    const QString path = overrideDirectory() + QLatin1Char('/') + relativePath;
+    QFile file(path);
+    const bool written = QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write("import QtQuick 2.6\nItem { this is not QML }\n") > 0;
+    return written ? path : QString();
 }
 
 // The QML search path of an agent test: the override directory first, then the reference shell

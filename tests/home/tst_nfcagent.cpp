@@ -274,12 +274,8 @@ void tst_NfcAgent::dismissedDialogGoesAfterItsSignal()
 
 void tst_NfcAgent::brokenDialogShowsNothing()
 {
-    const QString broken = AgentTesting::overrideDirectory() + QStringLiteral("/nfc/NfcDialog.qml");
-    QVERIFY(QDir().mkpath(QFileInfo(broken).path()));
-    QFile file(broken);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick 2.6\nItem { this is not QML }\n");
-    file.close();
+    const QString broken = AgentTesting::writeBrokenDocument(QStringLiteral("nfc/NfcDialog.qml"));
+    QVERIFY(!broken.isEmpty());
 
     // Through the QML info channel, attached to the agent.
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("QML NfcAgent: Errors while loading NfcDialog.qml:.*Expected")));

@@ -271,12 +271,8 @@ void tst_OpenFileAgent::dismissedDialogGoesAfterItsSignal()
 
 void tst_OpenFileAgent::brokenDialogUsesTheDefault()
 {
-    const QString broken = AgentTesting::overrideDirectory() + QStringLiteral("/launcher/OpenFileDialog.qml");
-    QVERIFY(QDir().mkpath(QFileInfo(broken).path()));
-    QFile file(broken);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick 2.6\nItem { this is not QML }\n");
-    file.close();
+    const QString broken = AgentTesting::writeBrokenDocument(QStringLiteral("launcher/OpenFileDialog.qml"));
+    QVERIFY(!broken.isEmpty());
 
     MessageCapture messages;
     request(QUrl::fromLocalFile(writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8))));

@@ -252,13 +252,8 @@ void tst_USBModeAgent::preparingReminders()
 
 void tst_USBModeAgent::brokenDialogShowsNothing()
 {
-    QVERIFY(QDir().mkpath(AgentTesting::overrideDirectory() + QStringLiteral("/connectivity")));
-    const QString broken = AgentTesting::overrideDirectory() + QLatin1Char('/') + Dialog;
-    {
-        QFile file(broken);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("import QtQuick 2.6\nRectangle { width: \n");
-    }
+    const QString broken = AgentTesting::writeBrokenDocument(Dialog);
+    QVERIFY(!broken.isEmpty());
     QVERIFY(QmlPath::to(Dialog).toLocalFile().endsWith(QStringLiteral("qml-override/") + Dialog));
 
     QLoggingCategory::setFilterRules(QStringLiteral("org.velmoraos.quillet.debug=true"));
