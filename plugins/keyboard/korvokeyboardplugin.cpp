@@ -1,0 +1,29 @@
+#include "korvokeyboardplugin.h"
+
+#include "inputhandlermanager.h"
+#include "keyboardsupport.h"
+#include "layoutmodel.h"
+#include "quickkeytype.h"
+#include "quickseparatorstate.h"
+#include "quickshiftstate.h"
+
+#include <QtQml>
+
+void KorvoKeyboardPlugin::initializeEngine(QQmlEngine *engine, const char *uri)
+{
+    Q_UNUSED(engine)
+    Q_UNUSED(uri)
+}
+
+void KorvoKeyboardPlugin::registerTypes(const char *uri)
+{
+    qmlRegisterUncreatableType<QuickShiftState>(uri, 1, 0, "ShiftState", QString());
+    qmlRegisterUncreatableType<QuickKeyType>(uri, 1, 0, "KeyType", QString());
+    qmlRegisterUncreatableType<QuickSeparatorState>(uri, 1, 0, "SeparatorState", QString());
+    qmlRegisterType<LayoutModel>(uri, 1, 0, "LayoutModel");
+    qmlRegisterType<InputHandlerManager>(uri, 1, 0, "InputHandlerManager");
+    qmlRegisterSingletonType<KeyboardSupport>(uri, 1, 0, "KeyboardSupport",
+                                              [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                                  return new KeyboardSupport;
+                                              });
+}

@@ -1,0 +1,41 @@
+import QtQuick 2.0
+import QtTest 1.2
+import com.korvo.keyboard 1.0
+
+TestCase {
+    name: "Keyboard"
+
+    LayoutModel { id: layouts }
+    InputHandlerManager { id: manager }
+
+    Component {
+        id: handlerComponent
+        Item { objectName: "handler" }
+    }
+
+    function test_types() {
+        compare(ShiftState.AutoShift, 0)
+        compare(ShiftState.LockedShift, 3)
+        compare(KeyType.CharacterKey, 1)
+        compare(KeyType.DeadKey, 6)
+        compare(SeparatorState.HiddenSeparator, 2)
+        compare(KeyboardSupport.isNumber("7"), true)
+        compare(KeyboardSupport.isNumber("42"), false)
+    }
+
+    function test_layoutsShipped() {
+        verify(layouts.count >= 4)
+        var index = layouts.getLayoutIndex("en.qml")
+        verify(index >= 0)
+        compare(layouts.get(index).name, "English")
+        compare(layouts.get(layouts.getLayoutIndex("emoji.qml")).type, "emojis")
+        compare(layouts.get(layouts.count), null)
+    }
+
+    function test_handlerInstance() {
+        var item = manager.createInstance(handlerComponent, layouts)
+        verify(item)
+        compare(item.objectName, "handler")
+        manager.deleteInstance(item)
+    }
+}
