@@ -3,9 +3,11 @@
 #include "inputhandlermanager.h"
 #include "keyboardsupport.h"
 #include "layoutmodel.h"
+#include "quickclosegesturearea.h"
 #include "quickkeytype.h"
 #include "quickseparatorstate.h"
 #include "quickshiftstate.h"
+#include "swipegesturearea.h"
 
 #include <QtQml>
 
@@ -21,6 +23,8 @@ void KorvoKeyboardPlugin::registerTypes(const char *uri)
     qmlRegisterUncreatableType<QuickKeyType>(uri, 1, 0, "KeyType", QString());
     qmlRegisterUncreatableType<QuickSeparatorState>(uri, 1, 0, "SeparatorState", QString());
     qmlRegisterType<LayoutModel>(uri, 1, 0, "LayoutModel");
+    qmlRegisterType<QuickCloseGestureArea>(uri, 1, 0, "CloseGestureArea");
+    qmlRegisterType<SwipeGestureArea>(uri, 1, 0, "SwipeGestureArea");
     qmlRegisterType<InputHandlerManager>(uri, 1, 0, "InputHandlerManager");
     qmlRegisterSingletonType<KeyboardSupport>(uri, 1, 0, "KeyboardSupport",
                                               [](QQmlEngine *, QJSEngine *) -> QObject * {

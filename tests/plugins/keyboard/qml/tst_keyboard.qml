@@ -7,6 +7,8 @@ TestCase {
 
     LayoutModel { id: layouts }
     InputHandlerManager { id: manager }
+    CloseGestureArea { id: closeArea; threshold: 40 }
+    SwipeGestureArea { id: swipeArea; allowedDirections: SwipeGestureArea.DirectionLeft | SwipeGestureArea.DirectionRight }
 
     Component {
         id: handlerComponent
@@ -21,6 +23,10 @@ TestCase {
         compare(SeparatorState.HiddenSeparator, 2)
         compare(KeyboardSupport.isNumber("7"), true)
         compare(KeyboardSupport.isNumber("42"), false)
+        compare(closeArea.threshold, 40)
+        compare(swipeArea.allowedDirections, 3)
+        compare(swipeArea.thresholdX, 20)
+        compare(swipeArea.direction, SwipeGestureArea.DirectionLeft)
     }
 
     function test_layoutsShipped() {
