@@ -3,6 +3,7 @@
 #include "inputhandlermanager.h"
 #include "keyboardsupport.h"
 #include "layoutmodel.h"
+#include "paplayer.h"
 #include "quickclosegesturearea.h"
 #include "quickkeytype.h"
 #include "quickseparatorstate.h"
@@ -26,6 +27,9 @@ void KorvoKeyboardPlugin::registerTypes(const char *uri)
     qmlRegisterType<QuickCloseGestureArea>(uri, 1, 0, "CloseGestureArea");
     qmlRegisterType<SwipeGestureArea>(uri, 1, 0, "SwipeGestureArea");
     qmlRegisterType<InputHandlerManager>(uri, 1, 0, "InputHandlerManager");
+    qmlRegisterSingletonType<PaPlayer>(uri, 1, 0, "SampleCache", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        return new PaPlayer;
+    });
     qmlRegisterSingletonType<KeyboardSupport>(uri, 1, 0, "KeyboardSupport",
                                               [](QQmlEngine *, QJSEngine *) -> QObject * {
                                                   return new KeyboardSupport;

@@ -23,6 +23,8 @@ TestCase {
         compare(SeparatorState.HiddenSeparator, 2)
         compare(KeyboardSupport.isNumber("7"), true)
         compare(KeyboardSupport.isNumber("42"), false)
+        compare(SampleCache.outputEnabled, true)
+        compare(SampleCache.play("/nonexistent.wav"), false)
         compare(closeArea.threshold, 40)
         compare(swipeArea.allowedDirections, 3)
         compare(swipeArea.thresholdX, 20)
