@@ -5,6 +5,7 @@
 #include "layoutmodel.h"
 #include "paplayer.h"
 #include "quickclosegesturearea.h"
+#include "quickhwrcanvas.h"
 #include "quickkeytype.h"
 #include "quickseparatorstate.h"
 #include "quickshiftstate.h"
@@ -24,6 +25,7 @@ void KorvoKeyboardPlugin::registerTypes(const char *uri)
     qmlRegisterUncreatableType<QuickKeyType>(uri, 1, 0, "KeyType", QString());
     qmlRegisterUncreatableType<QuickSeparatorState>(uri, 1, 0, "SeparatorState", QString());
     qmlRegisterType<LayoutModel>(uri, 1, 0, "LayoutModel");
+    qmlRegisterType<QuickHwrCanvas>(uri, 1, 0, "HwrCanvas");
     qmlRegisterType<QuickCloseGestureArea>(uri, 1, 0, "CloseGestureArea");
     qmlRegisterType<SwipeGestureArea>(uri, 1, 0, "SwipeGestureArea");
     qmlRegisterType<InputHandlerManager>(uri, 1, 0, "InputHandlerManager");

@@ -7,6 +7,7 @@ TestCase {
 
     LayoutModel { id: layouts }
     InputHandlerManager { id: manager }
+    HwrCanvas { id: canvas; width: 100; height: 100; lineWidth: 9 }
     CloseGestureArea { id: closeArea; threshold: 40 }
     SwipeGestureArea { id: swipeArea; allowedDirections: SwipeGestureArea.DirectionLeft | SwipeGestureArea.DirectionRight }
 
@@ -26,6 +27,9 @@ TestCase {
         compare(SampleCache.outputEnabled, true)
         compare(SampleCache.play("/nonexistent.wav"), false)
         compare(closeArea.threshold, 40)
+        compare(canvas.lineWidth, 9)
+        compare(canvas.threshold, 16)
+        canvas.clear()
         compare(swipeArea.allowedDirections, 3)
         compare(swipeArea.thresholdX, 20)
         compare(swipeArea.direction, SwipeGestureArea.DirectionLeft)
