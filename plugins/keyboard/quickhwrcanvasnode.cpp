@@ -9,15 +9,11 @@
 
 QuickHwrCanvasNode::QuickHwrCanvasNode() = default;
 
-QuickHwrCanvasNode::~QuickHwrCanvasNode()
-{
-    setTexture(nullptr);
-}
+QuickHwrCanvasNode::~QuickHwrCanvasNode() = default;
 
 void QuickHwrCanvasNode::createFbo(QQuickItem *canvas)
 {
-    setTexture(nullptr);
-    m_texture.reset();
+    // The old framebuffer and texture go once the new ones are in place.
     m_fbo = std::make_unique<QOpenGLFramebufferObject>(QSize(int(canvas->width()), int(canvas->height())),
                                                        QOpenGLFramebufferObject::CombinedDepthStencil,
                                                        GL_TEXTURE_2D);
@@ -29,9 +25,10 @@ void QuickHwrCanvasNode::createFbo(QQuickItem *canvas)
     endRender();
 
     const GLuint textureId = m_fbo->texture();
-    m_texture.reset(canvas->window()->createTextureFromNativeObject(QQuickWindow::NativeObjectTexture, &textureId, 0,
-                                                                    m_fbo->size(), QQuickWindow::TextureHasAlphaChannel));
-    setTexture(m_texture.get());
+    std::unique_ptr<QSGTexture> texture(canvas->window()->createTextureFromNativeObject(
+        QQuickWindow::NativeObjectTexture, &textureId, 0, m_fbo->size(), QQuickWindow::TextureHasAlphaChannel));
+    setTexture(texture.get());
+    m_texture = std::move(texture);
 }
 
 void QuickHwrCanvasNode::beginRender()
