@@ -109,6 +109,53 @@ Rectangle {
         }
     }
 
+    // A button that opens the reference keyboard over the bottom of the screen, with the keys
+    // typed so far above it. The keyboard is created on first use, so its sound connection is too.
+    Rectangle {
+        id: keyboardButton
+        objectName: "keyboardButton"
+        anchors { bottom: parent.bottom; right: parent.right; margins: 24 }
+        visible: !keyboardLoader.active || !keyboardLoader.item.visible
+        width: 160
+        height: 56
+        radius: 8
+        color: "#405060"
+        Text {
+            anchors.centerIn: parent
+            text: "Keyboard"
+            color: "white"
+            font.pixelSize: 22
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                keyboardLoader.active = true
+                keyboardLoader.item.visible = true
+            }
+        }
+    }
+    Text {
+        id: typedText
+        objectName: "typedText"
+        anchors { bottom: keyboardLoader.top; left: parent.left; right: parent.right; margins: 24 }
+        visible: keyboardLoader.active && keyboardLoader.item.visible
+        textFormat: Text.PlainText
+        color: "white"
+        font.pixelSize: 28
+    }
+    Loader {
+        id: keyboardLoader
+        objectName: "keyboardLoader"
+        active: false
+        anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        source: "keyboard/ReferenceKeyboard.qml"
+    }
+    Connections {
+        target: keyboardLoader.item
+        ignoreUnknownSignals: true
+        function onKeyClicked(text) { typedText.text += text }
+    }
+
     PinQueryView {
         anchors.fill: parent
     }
