@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace {
@@ -171,6 +173,10 @@ int main(int argc, char **argv)
         qunsetenv("QT_QUICK_BACKEND");
         qputenv("QSG_RENDER_LOOP", "threaded");
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        // Mesa unloads its driver at exit, which leaves the leak checker with nameless frames
+        // for the driver's own allocations; kept loaded, they carry the driver's name and the
+        // harness's suppressions can ignore them.
+        dlopen(QUILLET_MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE);
     }
     QGuiApplication app(argc, argv);
     TestHwrCanvas test;
