@@ -1,5 +1,5 @@
 // Key sounds: our player's play() of a cached sample against asking the server to play the same
-// sample directly, over a private server with a null sink. Handwriting: tessellating a
+// sample directly on the player's own connection, over a private server with a null sink. Handwriting: tessellating a
 // 1,000-point stroke against copying its points alone.
 #include "benchsupport.h"
 #include "hwrstroketessellator.h"
@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <pulse/context.h>
+#include <pulse/introspect.h>
 #include <pulse/scache.h>
 #include <pulse/thread-mainloop.h>
 #include <sndfile.h>
@@ -110,6 +111,74 @@ struct SoundSetup {
 
 SoundSetup *soundSetup = nullptr;
 
+} // namespace
+
+struct PaPlayerBenchAccess
+{
+    static pa_threaded_mainloop *loop(PaPlayer &player) { return player.m_mainLoop; }
+    static pa_context *context(PaPlayer &player) { return player.m_context; }
+};
+
+namespace {
+
+// Plays are timed in batches small enough for the server to accept every one of them: between
+// batches, with the clock stopped, the server is given time to finish the sounds, so no batch
+// runs into its limit of streams per sink.
+const int Batch = 100;
+
+struct SinkInputCount {
+    pa_threaded_mainloop *loop;
+    int count = 0;
+    bool done = false;
+};
+
+// Waits (with the loop unlocked) until the server lists no playing sounds. The list is answered
+// after every earlier request on the connection, so the batch's plays have all been handled.
+void settle(PaPlayer &player)
+{
+    pa_threaded_mainloop *loop = PaPlayerBenchAccess::loop(player);
+    pa_context *context = PaPlayerBenchAccess::context(player);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        SinkInputCount inputs{loop};
+        pa_threaded_mainloop_lock(loop);
+        pa_operation *operation = pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context *, const pa_sink_input_info *info, int eol, void *userdata) {
+                auto *inputs = static_cast<SinkInputCount *>(userdata);
+                if (eol) {
+                    inputs->done = true;
+                    pa_threaded_mainloop_signal(inputs->loop, 0);
+                } else if (info) {
+                    ++inputs->count;
+                }
+            },
+            &inputs);
+        while (operation && !inputs.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(loop);
+        if (operation)
+            pa_operation_unref(operation);
+        pa_threaded_mainloop_unlock(loop);
+        if (inputs.count == 0)
+            return;
+        QThread::msleep(5);
+    }
+}
+
+// Runs `play` Plays times per iteration, in timed batches with the server settling between them.
+template<typename Play>
+void timePlays(benchmark::State &state, PaPlayer &player, Play play)
+{
+    for (auto _ : state) {
+        for (int played = 0; played < Plays; played += Batch) {
+            for (int i = 0; i < Batch; ++i)
+                play();
+            state.PauseTiming();
+            settle(player);
+            state.ResumeTiming();
+        }
+    }
+}
+
 void BM_PlayOurs(benchmark::State &state)
 {
     PaPlayer player;
@@ -117,60 +186,37 @@ void BM_PlayOurs(benchmark::State &state)
         state.SkipWithError("no sound server");
         return;
     }
-    for (auto _ : state) {
-        for (int i = 0; i < Plays; ++i)
-            benchmark::DoNotOptimize(player.play(soundSetup->sound));
-    }
+    timePlays(state, player, [&] { benchmark::DoNotOptimize(player.play(soundSetup->sound)); });
 }
 
-// The same requests made straight on a connection of the same kind, for a sample our player
-// uploaded.
+// The same request made straight on the player's connection, for the sample it uploaded.
 void BM_PlayDirect(benchmark::State &state)
 {
-    PaPlayer uploader;
-    if (!uploader.play(soundSetup->sound)) {
+    PaPlayer player;
+    if (!player.play(soundSetup->sound)) {
         state.SkipWithError("no sound server");
         return;
     }
-    const QByteArray name = uploader.sampleName(0).toUtf8();
-
-    pa_threaded_mainloop *loop = pa_threaded_mainloop_new();
-    pa_threaded_mainloop_start(loop);
-    pa_threaded_mainloop_lock(loop);
-    pa_context *context = pa_context_new(pa_threaded_mainloop_get_api(loop), "bench");
-    pa_context_set_state_callback(context, [](pa_context *, void *userdata) {
-        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(userdata), 0);
-    }, loop);
-    pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
-    while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pa_context_get_state(context) != PA_CONTEXT_READY)
-        pa_threaded_mainloop_wait(loop);
-    pa_threaded_mainloop_unlock(loop);
-
-    for (auto _ : state) {
-        for (int i = 0; i < Plays; ++i) {
-            pa_threaded_mainloop_lock(loop);
-            pa_operation *operation = pa_context_play_sample(context, name.constData(), nullptr, PA_VOLUME_INVALID,
-                                                             nullptr, nullptr);
-            if (operation)
-                pa_operation_unref(operation);
-            pa_threaded_mainloop_unlock(loop);
-        }
-    }
-
-    pa_threaded_mainloop_lock(loop);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
+    const QByteArray name = player.sampleName(0);
+    pa_threaded_mainloop *loop = PaPlayerBenchAccess::loop(player);
+    pa_context *context = PaPlayerBenchAccess::context(player);
+    timePlays(state, player, [&] {
+        pa_threaded_mainloop_lock(loop);
+        pa_operation *operation = pa_context_play_sample(context, name.constData(), nullptr, PA_VOLUME_INVALID,
+                                                         nullptr, nullptr);
+        if (operation)
+            pa_operation_unref(operation);
+        pa_threaded_mainloop_unlock(loop);
+    });
 }
 
 } // namespace
 
 BENCHMARK(BM_Tessellate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyPoints)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlayOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayDirect)->Unit(benchmark::kMillisecond);
+// A fixed number of iterations: the settling between batches is not timed but takes real time.
+BENCHMARK(BM_PlayOurs)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlayDirect)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
@@ -180,7 +226,8 @@ int main(int argc, char **argv)
         qWarning("bench: no private sound server");
     soundSetup = &setup;
     return runBenchmarks(argc, argv, {
-        {QStringLiteral("keyfeedback-play"), QStringLiteral("BM_PlayOurs"), QStringLiteral("BM_PlayDirect")},
+        {QStringLiteral("keyfeedback-play"), QStringLiteral("BM_PlayOurs/iterations:20"),
+         QStringLiteral("BM_PlayDirect/iterations:20")},
         {QStringLiteral("hwr-tessellate"), QStringLiteral("BM_Tessellate"), QStringLiteral("BM_CopyPoints")},
     });
 }

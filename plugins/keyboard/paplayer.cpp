@@ -32,7 +32,8 @@ void playCallback(pa_context *context, int success, void *userdata)
 
 PaPlayer::PaPlayer(QObject *parent)
     : QObject(parent)
-    , m_namePrefix(QStringLiteral("keyboard_%1_%2_").arg(::getpid()).arg(playerCount.fetchAndAddOrdered(1)))
+    , m_namePrefix("keyboard_" + QByteArray::number(::getpid()) + '_'
+                   + QByteArray::number(playerCount.fetchAndAddOrdered(1)) + '_')
 {
     m_mainLoop = pa_threaded_mainloop_new();
     if (!m_mainLoop) {
@@ -64,9 +65,9 @@ PaPlayer::~PaPlayer()
     pa_threaded_mainloop_free(m_mainLoop);
 }
 
-QString PaPlayer::sampleName(int index) const
+QByteArray PaPlayer::sampleName(int index) const
 {
-    return m_namePrefix + QString::number(index);
+    return m_namePrefix + QByteArray::number(index);
 }
 
 void PaPlayer::setOutputEnabled(bool enabled)
@@ -153,7 +154,7 @@ bool PaPlayer::play(const QString &file)
         index = m_cachedFiles.size() - 1;
     }
     pa_operation *operation = pa_context_play_sample_with_proplist(
-        m_context, sampleName(index).toUtf8().constData(), nullptr, PA_VOLUME_INVALID, m_propertyList,
+        m_context, sampleName(index).constData(), nullptr, PA_VOLUME_INVALID, m_propertyList,
         [](pa_context *context, uint32_t sinkIndex, void *userdata) {
             playCallback(context, sinkIndex != PA_INVALID_INDEX, userdata);
         },
@@ -192,7 +193,7 @@ bool PaPlayer::cacheFile(const QString &path)
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = uint32_t(info.samplerate);
     spec.channels = uint8_t(info.channels);
-    pa_stream *stream = pa_stream_new(m_context, sampleName(m_cachedFiles.size()).toUtf8().constData(),
+    pa_stream *stream = pa_stream_new(m_context, sampleName(m_cachedFiles.size()).constData(),
                                       &spec, nullptr);
     if (!stream) {
         qWarning() << "Unable to create stream";

@@ -1,6 +1,7 @@
 #ifndef PAPLAYER_H
 #define PAPLAYER_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 
@@ -30,7 +31,7 @@ public:
 
     bool isValid() const { return m_valid; }
     // The name the server knows the cached file at `index` by.
-    QString sampleName(int index) const;
+    QByteArray sampleName(int index) const;
 
     // Both are called with the loop locked.
     bool cacheFile(const QString &path);
@@ -43,6 +44,9 @@ signals:
     void outputEnabledChanged();
 
 private:
+    // The benchmark's baseline makes its requests on this player's own loop and connection.
+    friend struct PaPlayerBenchAccess;
+
     static void contextStateCallback(pa_context *context, void *userdata);
     static void streamStateCallback(pa_stream *stream, void *userdata);
     static void streamWriteCallback(pa_stream *stream, size_t length, void *userdata);
@@ -56,7 +60,7 @@ private:
     SNDFILE *m_uploadFile = nullptr;
     size_t m_uploadRemaining = 0;
     QStringList m_cachedFiles;
-    QString m_namePrefix;
+    QByteArray m_namePrefix;
 };
 
 #endif

@@ -145,7 +145,7 @@ void TestPaPlayer::uploadsWholeFrames()
 
     const QStringList list = samples();
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list.first().section(QLatin1Char('\t'), 1), player.sampleName(0) + "\t" + listed);
+    QCOMPARE(list.first().section(QLatin1Char('\t'), 1), QString::fromLatin1(player.sampleName(0)) + "\t" + listed);
     // The server found the sample it was asked to play.
     QTest::qWait(200);
     QVERIFY2(messages.warnings().isEmpty(), qPrintable(messages.warnings().join('\n')));
@@ -212,8 +212,8 @@ void TestPaPlayer::playersKeepSamplesApart()
     for (const QString &line : samples())
         list.append(line.section(QLatin1Char('\t'), 1));
     list.sort();
-    QStringList expected{first.sampleName(0) + "\ts16le 1ch 1000Hz\t0.100",
-                         second.sampleName(0) + "\ts16le 1ch 1000Hz\t0.200"};
+    QStringList expected{QString::fromLatin1(first.sampleName(0)) + "\ts16le 1ch 1000Hz\t0.100",
+                         QString::fromLatin1(second.sampleName(0)) + "\ts16le 1ch 1000Hz\t0.200"};
     expected.sort();
     QCOMPARE(list, expected);
 }
@@ -237,7 +237,7 @@ void TestPaPlayer::reuploadsAfterServerRestart()
     QVERIFY(player.isValid());
     const QStringList list = samples();
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list.first().section(QLatin1Char('\t'), 1), player.sampleName(0) + "\ts16le 2ch 1000Hz\t0.100");
+    QCOMPARE(list.first().section(QLatin1Char('\t'), 1), QString::fromLatin1(player.sampleName(0)) + "\ts16le 2ch 1000Hz\t0.100");
 }
 
 QTEST_MAIN(TestPaPlayer)
