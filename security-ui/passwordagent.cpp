@@ -1,13 +1,11 @@
 #include "passwordagent.h"
 
+#include "agentdialog.h"
 #include "secretwipe.h"
 #include "securityuilogging.h"
 #include "securityuipaths.h"
 
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
-#include <QUrl>
 #include <QWindow>
 
 namespace {
@@ -117,25 +115,10 @@ bool PasswordAgent::ensureDialog()
     if (m_dialog)
         return true;
 
-    QQmlComponent component(m_engine, QUrl::fromLocalFile(m_dialogPath));
-    if (!component.isReady()) {
-        qCWarning(lcSecurityUi).noquote() << component.errorString();
-        m_dialogFailed = true;
-        return false;
-    }
-    QObject *root = component.beginCreate(m_engine->rootContext());
-    if (!root) {
-        qCWarning(lcSecurityUi) << "Failed to construct password dialog";
-        m_dialogFailed = true;
-        return false;
-    }
-    root->setProperty("agent", QVariant::fromValue(this));
-    component.completeCreate();
-
-    QWindow *window = qobject_cast<QWindow *>(root);
+    QWindow *window = AgentDialog::create(m_engine, m_dialogPath, QVariant::fromValue(this),
+                                          {nullptr, "Failed to construct password dialog",
+                                           "Password dialog component is not a window"});
     if (!window) {
-        delete root;
-        qCWarning(lcSecurityUi) << "Password dialog component is not a window";
         m_dialogFailed = true;
         return false;
     }
@@ -364,9 +347,5 @@ void PasswordAgent::forgetPasswords()
 
 void PasswordAgent::destroyDialog()
 {
-    delete m_dialog.data();
-    if (!m_engine)
-        return;
-    m_engine->collectGarbage();
-    m_engine->trimComponentCache();
+    AgentDialog::destroy(m_engine, m_dialog);
 }

@@ -1,12 +1,10 @@
 #include "securitycodeagent.h"
 
+#include "agentdialog.h"
 #include "securityuilogging.h"
 #include "securityuipaths.h"
 
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
-#include <QUrl>
 #include <QWindow>
 
 SecurityCodeAgent::SecurityCodeAgent(QQmlEngine *engine, QObject *parent)
@@ -54,26 +52,11 @@ bool SecurityCodeAgent::ensureDialog()
     if (m_dialog)
         return true;
 
-    QQmlComponent component(m_engine, QUrl::fromLocalFile(m_dialogPath));
-    if (!component.isReady()) {
-        qCWarning(lcSecurityUi) << "Error constructing the security code dialog";
-        qCWarning(lcSecurityUi).noquote() << component.errorString();
-        m_dialogFailed = true;
-        return false;
-    }
-    QObject *root = component.beginCreate(m_engine->rootContext());
-    if (!root) {
-        qCWarning(lcSecurityUi) << "Failed to construct security code dialog";
-        m_dialogFailed = true;
-        return false;
-    }
-    root->setProperty("agent", QVariant::fromValue(static_cast<QObject *>(this)));
-    component.completeCreate();
-
-    QWindow *window = qobject_cast<QWindow *>(root);
+    QWindow *window = AgentDialog::create(m_engine, m_dialogPath, QVariant::fromValue(static_cast<QObject *>(this)),
+                                          {"Error constructing the security code dialog",
+                                           "Failed to construct security code dialog",
+                                           "Security code dialog component is not a window"});
     if (!window) {
-        delete root;
-        qCWarning(lcSecurityUi) << "Security code dialog component is not a window";
         m_dialogFailed = true;
         return false;
     }
@@ -117,9 +100,5 @@ void SecurityCodeAgent::handleEnded()
 
 void SecurityCodeAgent::destroyDialog()
 {
-    delete m_dialog.data();
-    if (!m_engine)
-        return;
-    m_engine->collectGarbage();
-    m_engine->trimComponentCache();
+    AgentDialog::destroy(m_engine, m_dialog);
 }
