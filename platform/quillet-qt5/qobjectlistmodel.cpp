@@ -67,6 +67,7 @@ void QObjectListModel::removeItem(int index)
         return;
     beginRemoveRows(QModelIndex(), index, index);
     unwatchObject(m_items.takeAt(index));
+    releaseStorageWhenEmpty();
     endRemoveRows();
     emit itemCountChanged();
 }
@@ -125,6 +126,14 @@ void QObjectListModel::unwatchObject(QObject *object)
     disconnect(object, &QObject::destroyed, this, &QObjectListModel::objectDestroyed);
 }
 
+void QObjectListModel::releaseStorageWhenEmpty()
+{
+    // A list keeps the room it once grew to; after a burst of thousands of rows that is worth
+    // giving back once the last one goes.
+    if (m_items.isEmpty())
+        m_items = QList<QObject *>();
+}
+
 void QObjectListModel::objectDestroyed(QObject *object)
 {
     m_listed.remove(object);
@@ -133,6 +142,7 @@ void QObjectListModel::objectDestroyed(QObject *object)
         return;
     beginRemoveRows(QModelIndex(), index, index);
     m_items.removeAt(index);
+    releaseStorageWhenEmpty();
     endRemoveRows();
     emit itemCountChanged();
 }

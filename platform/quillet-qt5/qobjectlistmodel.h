@@ -52,6 +52,7 @@ protected:
 
 private:
     void objectDestroyed(QObject *object);
+    void releaseStorageWhenEmpty();
 
     QList<QObject *> m_items;
     QSet<QObject *> m_listed; // the objects of m_items, for a constant-time check
