@@ -215,19 +215,23 @@ void BM_PlayDirect(benchmark::State &state)
 BENCHMARK(BM_Tessellate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyPoints)->Unit(benchmark::kMicrosecond);
 // A fixed number of iterations: the settling between batches is not timed but takes real time.
-BENCHMARK(BM_PlayOurs)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PlayDirect)->Unit(benchmark::kMillisecond)->Iterations(20);
+// The sound server shares the machine, so each side takes its fastest repetition.
+BENCHMARK(BM_PlayOurs)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(7)
+    ->ComputeStatistics("min", fastest)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PlayDirect)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(7)
+    ->ComputeStatistics("min", fastest)->DisplayAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    qputenv("BENCHMARK_ENABLE_RANDOM_INTERLEAVING", "true");
     SoundSetup setup;
     if (!setup.start())
         qWarning("bench: no private sound server");
     soundSetup = &setup;
     return runBenchmarks(argc, argv, {
-        {QStringLiteral("keyfeedback-play"), QStringLiteral("BM_PlayOurs/iterations:20"),
-         QStringLiteral("BM_PlayDirect/iterations:20")},
+        {QStringLiteral("keyfeedback-play"), QStringLiteral("BM_PlayOurs/iterations:10/repeats:7_min"),
+         QStringLiteral("BM_PlayDirect/iterations:10/repeats:7_min")},
         {QStringLiteral("hwr-tessellate"), QStringLiteral("BM_Tessellate"), QStringLiteral("BM_CopyPoints")},
     });
 }

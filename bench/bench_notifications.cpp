@@ -4,6 +4,7 @@
 // rows in the same order behind the same filters (a QStandardItemModel under a
 // QSortFilterProxyModel that sorts and filters dynamically). Only the arrivals are timed, in
 // the CPU time of the thread that handles them.
+#include "benchsupport.h"
 #include "ratioreporter.h"
 
 #include "korvonotificationgroupmodel.h"
@@ -183,13 +184,6 @@ void BM_StockProxy(benchmark::State &state)
         rows.reset();
         tidyHeap();
     }
-}
-
-// The machine's other load only ever adds time: each comparison takes the fastest of several
-// repetitions, run in random interleaving.
-double fastest(const std::vector<double> &times)
-{
-    return *std::min_element(times.cbegin(), times.cend());
 }
 
 BENCHMARK(BM_OurModels)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include <algorithm>
+
 int runBenchmarks(int argc, char **argv, const QVector<BenchRatio> &ratios)
 {
     benchmark::Initialize(&argc, argv);
@@ -14,4 +16,9 @@ int runBenchmarks(int argc, char **argv, const QVector<BenchRatio> &ratios)
         }
     }
     return status;
+}
+
+double fastest(const std::vector<double> &times)
+{
+    return *std::min_element(times.cbegin(), times.cend());
 }

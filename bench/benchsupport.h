@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // One comparison a benchmark program reports: the time of `ours` divided by that of `baseline`
 // (both names of registered benchmarks), printed as "RATIO <name> <value>".
 struct BenchRatio
@@ -14,6 +16,11 @@ struct BenchRatio
     QString ours;
     QString baseline;
 };
+
+// The machine's other load only ever adds time: a comparison under load takes the fastest of
+// several repetitions (`->Repetitions(n)->ComputeStatistics("min", fastest)`), run in random
+// interleaving (BENCHMARK_ENABLE_RANDOM_INTERLEAVING).
+double fastest(const std::vector<double> &times);
 
 // Runs every registered benchmark, then prints the ratios. Returns the exit code: 1 when a
 // ratio's benchmarks did not both run.
