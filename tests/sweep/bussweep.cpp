@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -43,6 +44,15 @@ QDBusConnection connectionFor(const QString &bus)
 QString keyOf(const QString &bus, const QString &path, const QString &interface, const QString &member)
 {
     return bus + QLatin1Char(' ') + path + QLatin1Char(' ') + interface + QLatin1Char(' ') + member;
+}
+
+// Row paths may hold "*" for one path element a program chooses at run time.
+bool pathMatches(const QString &pattern, const QString &path)
+{
+    if (!pattern.contains(QLatin1Char('*')))
+        return pattern == path;
+    const QString expression = QRegularExpression::escape(pattern).replace(QStringLiteral("\\*"), QStringLiteral("[^/]*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(path).hasMatch();
 }
 
 bool answerMatches(const QString &answer, const QString &expected)
@@ -82,7 +92,8 @@ BusSweep::~BusSweep()
     stop();
 }
 
-QString BusSweep::start(const QString &program, const QProcessEnvironment &environment, const QStringList &names)
+QString BusSweep::start(const QString &program, const QProcessEnvironment &environment, const QStringList &names,
+                        const std::function<bool()> &ready)
 {
     m_process.setProcessEnvironment(environment);
     m_process.start(program, QStringList());
@@ -101,6 +112,15 @@ QString BusSweep::start(const QString &program, const QProcessEnvironment &envir
             return QStringLiteral("%1 never owned %2; its output:\n%3").arg(program, name, QString::fromUtf8(output()));
         if (interface->servicePid(service).value() != uint(m_process.processId()))
             return QStringLiteral("%1 belongs to another process").arg(name);
+    }
+
+    if (ready) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!ready() && m_process.state() == QProcess::Running && timer.elapsed() < 30000)
+            QTest::qWait(50);
+        if (!ready())
+            return QStringLiteral("%1 never got ready; its output:\n%2").arg(program, QString::fromUtf8(output()));
     }
 
     // Every connection of the program, named or not, on either bus.
@@ -162,6 +182,9 @@ QString BusSweep::introspect(const QString &bus, const QString &destination, con
     QDBusMessage call = QDBusMessage::createMethodCall(destination, path, StandardInterfaces.first(),
                                                        QStringLiteral("Introspect"));
     const QDBusMessage reply = connectionFor(bus).call(call, QDBus::Block, CallTimeoutSeconds * 1000);
+    // A connection that exports nothing has no root object either.
+    if (path == QLatin1String("/") && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+        return QString();
     if (reply.type() != QDBusMessage::ReplyMessage)
         return QStringLiteral("Introspect of %1 %2 failed: %3").arg(destination, path, reply.errorMessage());
 
@@ -226,14 +249,17 @@ QString BusSweep::checkTable(const QList<SweepRow> &rows)
     QStringList problems;
     QSet<QString> covered;
     for (const SweepRow &row : rows) {
-        const QString key = keyOf(row.bus, row.path, row.interface, row.member);
-        const auto method = m_methods.constFind(key);
-        if (method == m_methods.cend())
-            problems.append(QStringLiteral("a row names a method the program does not export: ") + key);
-        else if (method->signature != row.signature)
-            problems.append(QStringLiteral("%1 takes \"%2\", its row says \"%3\"").arg(key, method->signature, row.signature));
-        else
-            covered.insert(key);
+        const QStringList keys = matchingKeys(row);
+        if (keys.isEmpty())
+            problems.append(QStringLiteral("a row names a method the program does not export: ")
+                            + keyOf(row.bus, row.path, row.interface, row.member));
+        for (const QString &key : keys) {
+            const QString signature = m_methods.value(key).signature;
+            if (signature != row.signature)
+                problems.append(QStringLiteral("%1 takes \"%2\", its row says \"%3\"").arg(key, signature, row.signature));
+            else
+                covered.insert(key);
+        }
     }
     for (auto it = m_methods.cbegin(); it != m_methods.cend(); ++it) {
         if (!covered.contains(it.key()))
@@ -332,11 +358,26 @@ QByteArray BusSweep::snapshot()
     return state;
 }
 
-QString BusSweep::sweep(const SweepRow &row)
+QStringList BusSweep::matchingKeys(const SweepRow &row) const
 {
-    const QString key = keyOf(row.bus, row.path, row.interface, row.member);
-    if (!m_methods.contains(key))
-        return QStringLiteral("not exported: ") + key;
+    QStringList keys;
+    for (auto it = m_methods.cbegin(); it != m_methods.cend(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char(' '));
+        if (parts.at(0) == row.bus && pathMatches(row.path, parts.at(1)) && parts.at(2) == row.interface
+            && parts.at(3) == row.member)
+            keys.append(it.key());
+    }
+    return keys;
+}
+
+QString BusSweep::sweep(const SweepRow &pattern)
+{
+    const QStringList keys = matchingKeys(pattern);
+    if (keys.size() != 1)
+        return QStringLiteral("%1 exported methods match the row").arg(keys.size());
+    const QString key = keys.first();
+    SweepRow row = pattern;
+    row.path = key.section(QLatin1Char(' '), 1, 1);
     const QString error = stillAnswers();
     if (!error.isEmpty())
         return error;

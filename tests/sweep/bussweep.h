@@ -10,7 +10,8 @@
 
 // One method a program exports, and how it answers a well-formed call.
 //
-// Answers are "reply", "error:NAME" or "error" (any error). `arguments` is the well-formed call
+// A "*" in the path stands for one path element the program chooses at run time. Answers are
+// "reply", "error:NAME" or "error" (any error). `arguments` is the well-formed call
 // as a JSON array, a variant written as {"type": T, "value": V}; empty means zero values of the
 // signature (empty strings and containers, 0, false, "/").
 struct SweepRow
@@ -42,8 +43,10 @@ public:
     ~BusSweep();
 
     // Starts `program`, waits until it owns every name, given as "session:NAME" or
-    // "system:NAME", and lists the methods of all its connections.
-    QString start(const QString &program, const QProcessEnvironment &environment, const QStringList &names);
+    // "system:NAME", and until `ready` holds (if given; for what it registers with its peers),
+    // then lists the methods of all its connections.
+    QString start(const QString &program, const QProcessEnvironment &environment, const QStringList &names,
+                  const std::function<bool()> &ready = {});
     void stop();
 
     // Directories whose files count as the program's visible state, besides the scratch HOME.
@@ -73,6 +76,8 @@ private:
         QString destination;
         QString signature;
     };
+    // The exported methods a row names ("*" in its path stands for one path element).
+    QStringList matchingKeys(const SweepRow &row) const;
     QString introspect(const QString &bus, const QString &destination, const QString &path);
     QString runClient(const SweepRow &row, const QStringList &cases, bool asNobody, QList<QVariantMap> *results);
     QString stillAnswers();
