@@ -265,6 +265,9 @@ QString BusSweep::checkTable(const QList<SweepRow> &rows)
         if (!covered.contains(it.key()))
             problems.append(QStringLiteral("no row for %1 (%2)").arg(it.key(), it.value().signature));
     }
+    // QtTest shortens long failure messages: every problem gets a line of its own.
+    for (const QString &problem : qAsConst(problems))
+        qWarning("%s", qPrintable(problem));
     qInfo("methods covered %d = methods listed %d", covered.size(), m_methods.size());
     return problems.join(QLatin1Char('\n'));
 }

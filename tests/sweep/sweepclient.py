@@ -90,6 +90,30 @@ def value_of(t, mode):
     raise ValueError('unknown type ' + t)
 
 
+def restring(t, value, mode):
+    '''The well-formed value with every string made empty ("empty") or 1 MiB long ("long"), and
+    every empty container given one entry.'''
+    text = 'x' * MIB if mode == 'long' else ''
+    c = t[0]
+    if c == 's':
+        return text
+    if c == 'v':
+        return dbus.String(text, variant_level=1) if isinstance(value, str) else value
+    if c == '(':
+        return tuple(restring(m, v, mode) for m, v in zip(split_signature(t[1:-1]), value))
+    if t.startswith('a{'):
+        if not value:
+            return value_of(t, mode)
+        key, member = split_signature(t[2:-1])
+        return dbus.Dictionary({restring(key, k, mode): restring(member, v, mode) for k, v in value.items()},
+                               signature=key + member)
+    if c == 'a':
+        if not value:
+            return value_of(t, mode)
+        return dbus.Array([restring(t[1:], v, mode) for v in value], signature=t[1:])
+    return value
+
+
 def from_json(t, value):
     '''A JSON value as type t; in a variant position {"type": T, "value": V} gives the type.'''
     c = t[0]
@@ -207,13 +231,13 @@ def build_case(case, types, well_formed):
         if not has_strings(signature):
             return None
         mode = 'empty' if case == 'empty-strings' else 'long'
-        return signature, [value_of(t, mode) for t in types]
+        return signature, [restring(t, v, mode) for t, v in zip(types, well_formed)]
     if case == 'invalid-utf8':
         # libdbus cannot carry invalid UTF-8 in a string: the bytes go as a byte array in the
         # string's place (a raw string of them is the "invalid-utf8-raw" case).
         if not has_strings(signature):
             return None
-        pairs = [without_strings(t, v) for t, v in zip(types, [value_of(t, 'empty') for t in types])]
+        pairs = [without_strings(t, restring(t, v, 'empty')) for t, v in zip(types, well_formed)]
         return ''.join(p[0] for p in pairs), [p[1] for p in pairs]
     if case == 'deep-variants':
         for i, t in enumerate(types):
