@@ -82,6 +82,8 @@ private slots:
     void categoryAndOwnerLookups();
     void replacesIdAndCloseOverDBus_data();
     void replacesIdAndCloseOverDBus();
+    void anotherUsersNotificationIsLeftAlone_data();
+    void anotherUsersNotificationIsLeftAlone();
     void freeReplacementIdIsNotHandedOutAgain();
     void getNotificationsAnswersOnlyTheCallersOwn();
     void badArgumentsGetAnErrorAndTheServerGoesOn_data();
@@ -395,6 +397,47 @@ void tst_NotificationManager::replacesIdAndCloseOverDBus()
         QCOMPARE(closed.count(), 0);
         QVERIFY(manager()->notification(reply.value()));
     }
+}
+
+void tst_NotificationManager::anotherUsersNotificationIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("publishedOverDBus");
+    QTest::addColumn<bool>("close");
+
+    QTest::newRow("the server's own, replaced") << false << false;
+    QTest::newRow("the server's own, closed") << false << true;
+    QTest::newRow("a client's, replaced") << true << false;
+    QTest::newRow("a client's, closed") << true << true;
+}
+
+// Root's notifications (the server's and a root client's) against a client running as nobody:
+// a replacement publishes a new notification, a close is answered as for an unknown id.
+void tst_NotificationManager::anotherUsersNotificationIsLeftAlone()
+{
+    QFETCH(bool, publishedOverDBus);
+    QFETCH(bool, close);
+
+    const uint id = publishedOverDBus ? runNotifySend({ "-a", "Mail", "mine" })
+                                      : manager()->Notify("Mail", 0, "", "mine", "", {}, {}, -1);
+    QVERIFY(id != 0);
+    QStringList call { "gdbus", "call", "--session", "--dest", Service, "--object-path", Path, "--method" };
+    call += close ? QStringList { Service + ".CloseNotification", QString::number(id) }
+                  : QStringList { Service + ".Notify", "'intruder'", QString::number(id), "''", "'taken'", "''", "[]",
+                                  "{}", "int32 -1" };
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    QByteArray output;
+    const int status = TestEnvironment::run(TestEnvironment::asNobody(call), &output);
+    if (close) {
+        QVERIFY2(status != 0 && output.contains("org.freedesktop.DBus.Error.InvalidArgs"), output.constData());
+        QCOMPARE(closed.count(), 0);
+    } else {
+        QVERIFY2(status == 0, output.constData());
+        QCOMPARE(manager()->notificationIds().count(), 2);
+        QVERIFY2(!output.contains(QByteArray::number(id) + ','), output.constData());
+    }
+    QVERIFY(manager()->notification(id));
+    QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("mine"));
+    QCOMPARE(manager()->notification(id)->appName(), QStringLiteral("Mail"));
 }
 
 void tst_NotificationManager::freeReplacementIdIsNotHandedOutAgain()
