@@ -3,9 +3,12 @@
 #include "testenvironment.h"
 
 #include <QCryptographicHash>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -41,9 +44,12 @@ QDBusConnection connectionFor(const QString &bus)
     return bus == QLatin1String("system") ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
 }
 
-QString keyOf(const QString &bus, const QString &path, const QString &interface, const QString &member)
+// Overloads of a method are listed apart: the signature is part of the key.
+QString keyOf(const QString &bus, const QString &path, const QString &interface, const QString &member,
+              const QString &signature)
 {
-    return bus + QLatin1Char(' ') + path + QLatin1Char(' ') + interface + QLatin1Char(' ') + member;
+    return bus + QLatin1Char(' ') + path + QLatin1Char(' ') + interface + QLatin1Char(' ') + member
+        + QLatin1Char(' ') + signature;
 }
 
 // Row paths may hold "*" for one path element a program chooses at run time.
@@ -79,7 +85,73 @@ QString difference(const QByteArray &before, const QByteArray &after)
     return lines.mid(0, 20).join(QLatin1Char('\n'));
 }
 
+void print(const QVariant &value, QByteArray *text);
+
+void print(const QDBusArgument &argument, QByteArray *text)
+{
+    switch (argument.currentType()) {
+    case QDBusArgument::ArrayType:
+        *text += '[';
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            print(argument, text);
+            *text += ',';
+        }
+        argument.endArray();
+        *text += ']';
+        break;
+    case QDBusArgument::StructureType:
+        *text += '(';
+        argument.beginStructure();
+        while (!argument.atEnd()) {
+            print(argument, text);
+            *text += ',';
+        }
+        argument.endStructure();
+        *text += ')';
+        break;
+    case QDBusArgument::MapType:
+        *text += '{';
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            print(argument, text);
+            *text += ':';
+            print(argument, text);
+            argument.endMapEntry();
+            *text += ',';
+        }
+        argument.endMap();
+        *text += '}';
+        break;
+    default:
+        print(argument.asVariant(), text);
+    }
+}
+
+void print(const QVariant &value, QByteArray *text)
+{
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        print(qvariant_cast<QDBusArgument>(value), text);
+    else if (value.userType() == qMetaTypeId<QDBusVariant>())
+        print(qvariant_cast<QDBusVariant>(value).variant(), text);
+    else if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+        *text += qvariant_cast<QDBusObjectPath>(value).path().toUtf8();
+    else
+        *text += value.toString().toUtf8();
+}
+
 } // namespace
+
+QByteArray BusSweep::printed(const QDBusMessage &reply)
+{
+    QByteArray text = reply.errorName().toUtf8();
+    for (const QVariant &argument : reply.arguments()) {
+        print(argument, &text);
+        text += '\n';
+    }
+    return text;
+}
 
 BusSweep::BusSweep()
 {
@@ -213,14 +285,15 @@ QString BusSweep::introspect(const QString &bus, const QString &destination, con
             } else if (name == QLatin1String("property") && !StandardInterfaces.contains(interface)
                        && attributes.value(QLatin1String("access")).contains(QLatin1String("write"))) {
                 // A writable property is swept through Properties.Set.
-                m_methods.insert(keyOf(bus, path, interface, QStringLiteral("Set:") + attributes.value(QLatin1String("name"))),
+                m_methods.insert(keyOf(bus, path, interface, QStringLiteral("Set:") + attributes.value(QLatin1String("name")),
+                                       QStringLiteral("ssv")),
                                  { destination, QStringLiteral("ssv") });
             }
         } else if (xml.isEndElement()) {
             --depth;
             if (xml.name() == QLatin1String("method")) {
                 if (!StandardInterfaces.contains(interface))
-                    m_methods.insert(keyOf(bus, path, interface, member), { destination, signature });
+                    m_methods.insert(keyOf(bus, path, interface, member, signature), { destination, signature });
                 member.clear();
             }
         }
@@ -252,18 +325,13 @@ QString BusSweep::checkTable(const QList<SweepRow> &rows)
         const QStringList keys = matchingKeys(row);
         if (keys.isEmpty())
             problems.append(QStringLiteral("a row names a method the program does not export: ")
-                            + keyOf(row.bus, row.path, row.interface, row.member));
-        for (const QString &key : keys) {
-            const QString signature = m_methods.value(key).signature;
-            if (signature != row.signature)
-                problems.append(QStringLiteral("%1 takes \"%2\", its row says \"%3\"").arg(key, signature, row.signature));
-            else
-                covered.insert(key);
-        }
+                            + keyOf(row.bus, row.path, row.interface, row.member, row.signature));
+        for (const QString &key : keys)
+            covered.insert(key);
     }
     for (auto it = m_methods.cbegin(); it != m_methods.cend(); ++it) {
         if (!covered.contains(it.key()))
-            problems.append(QStringLiteral("no row for %1 (%2)").arg(it.key(), it.value().signature));
+            problems.append(QStringLiteral("no row for ") + it.key());
     }
     // QtTest shortens long failure messages: every problem gets a line of its own.
     for (const QString &problem : qAsConst(problems))
@@ -274,7 +342,7 @@ QString BusSweep::checkTable(const QList<SweepRow> &rows)
 
 QString BusSweep::runClient(const SweepRow &row, const QStringList &cases, bool asNobody, QList<QVariantMap> *results)
 {
-    const Method method = m_methods.value(keyOf(row.bus, row.path, row.interface, row.member));
+    const Method method = m_methods.value(keyOf(row.bus, row.path, row.interface, row.member, row.signature));
     QJsonObject request { { "bus", row.bus }, { "destination", method.destination }, { "path", row.path },
                           { "interface", row.interface }, { "member", row.member }, { "signature", row.signature },
                           { "timeout", CallTimeoutSeconds }, { "cases", QJsonArray::fromStringList(cases) } };
@@ -367,7 +435,7 @@ QStringList BusSweep::matchingKeys(const SweepRow &row) const
     for (auto it = m_methods.cbegin(); it != m_methods.cend(); ++it) {
         const QStringList parts = it.key().split(QLatin1Char(' '));
         if (parts.at(0) == row.bus && pathMatches(row.path, parts.at(1)) && parts.at(2) == row.interface
-            && parts.at(3) == row.member)
+            && parts.at(3) == row.member && parts.value(4) == row.signature)
             keys.append(it.key());
     }
     return keys;
@@ -386,14 +454,13 @@ QString BusSweep::sweep(const SweepRow &pattern)
         return error;
 
     // First what must leave the state alone: calls of the wrong shape, the raw invalid string
-    // and, unless documented otherwise, the unprivileged call.
-    const bool nobodyChangesState = row.changesState && answerMatches(QStringLiteral("reply"), row.unprivileged);
+    // and the unprivileged call.
     const QByteArray before = snapshot();
     if (before.isEmpty())
         return QStringLiteral("dconf dump failed");
     QList<QVariantMap> refused;
     QString failure = runClient(row, MismatchCases + QStringList { RawCase }, false, &refused);
-    if (failure.isEmpty() && !nobodyChangesState)
+    if (failure.isEmpty())
         failure = runClient(row, { WellFormedCase }, true, &refused);
     if (failure.isEmpty())
         failure = stillAnswers();
@@ -401,13 +468,11 @@ QString BusSweep::sweep(const SweepRow &pattern)
         return failure;
     const QByteArray afterRefused = snapshot();
     if (afterRefused != before)
-        return QStringLiteral("state changed by refused calls:\n") + difference(before, afterRefused);
+        return QStringLiteral("state changed by refused or unprivileged calls:\n") + difference(before, afterRefused);
 
-    // Then the well-typed calls from root, and the unprivileged one where it may change state.
+    // Then the well-typed calls from root.
     QList<QVariantMap> accepted;
     failure = runClient(row, ValueCases + QStringList { WellFormedCase }, false, &accepted);
-    if (failure.isEmpty() && nobodyChangesState)
-        failure = runClient(row, { WellFormedCase }, true, &accepted);
     if (failure.isEmpty())
         failure = stillAnswers();
     if (!failure.isEmpty())
@@ -420,6 +485,12 @@ QString BusSweep::sweep(const SweepRow &pattern)
 
     // The answers: the wrong shapes are refused, the bus drops the raw invalid string, every
     // well-typed call is answered, and the well-formed ones as the row says.
+    // A call of the wrong shape for this overload may be the right one for another.
+    QStringList overloads;
+    for (auto it = m_methods.cbegin(); it != m_methods.cend(); ++it) {
+        if (it.key().section(QLatin1Char(' '), 0, 3) == key.section(QLatin1Char(' '), 0, 3))
+            overloads.append(it.value().signature);
+    }
     QStringList problems;
     QStringList table;
     const QList<QVariantMap> results = refused + accepted;
@@ -437,7 +508,7 @@ QString BusSweep::sweep(const SweepRow &pattern)
             expected = row.privileged;
         else if (name == RawCase)
             expected = QStringLiteral("disconnected");
-        else if (MismatchCases.contains(name) && sent != row.signature)
+        else if (MismatchCases.contains(name) && !overloads.contains(sent))
             expected = QStringLiteral("error");
         if (expected.isEmpty()) {
             if (answer != QLatin1String("reply") && !answer.startsWith(QLatin1String("error:")))

@@ -1,6 +1,7 @@
 #ifndef BUSSWEEP_H
 #define BUSSWEEP_H
 
+#include <QDBusMessage>
 #include <QMap>
 #include <QMetaType>
 #include <QProcess>
@@ -23,8 +24,8 @@ struct SweepRow
     QString signature;
     QString privileged;   // from root
     QString unprivileged; // from the user nobody
-    // Well-typed calls may change what the program shows (a new notification); the sweep then
-    // resets before it compares the state.
+    // Root's well-typed calls may change what the program shows (a new notification); the sweep
+    // then resets before it compares the state. The unprivileged call never may.
     bool changesState = false;
     QString arguments;
 };
@@ -55,6 +56,9 @@ public:
     void setModelState(const std::function<QByteArray()> &modelState);
     // Undoes what the well-typed calls of a state-changing method did.
     void setReset(const std::function<void()> &reset);
+
+    // A reply's arguments as text, containers and variants opened, for model-state snapshots.
+    static QByteArray printed(const QDBusMessage &reply);
 
     // The rows as the data of a QtTest function, one column "row".
     static void addRows(const QList<SweepRow> &rows);
