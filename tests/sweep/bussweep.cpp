@@ -21,7 +21,8 @@
 
 namespace {
 
-const int CallTimeoutSeconds = 10;
+// A bound that tells a hang from a loaded machine: 100,000 entries take seconds on a busy CI.
+const int CallTimeoutSeconds = 30;
 
 // Qt adds these to every object; Properties.Set is swept per writable property instead.
 const QStringList StandardInterfaces { QStringLiteral("org.freedesktop.DBus.Introspectable"),
