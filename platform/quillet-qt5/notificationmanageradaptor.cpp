@@ -90,8 +90,8 @@ uint NotificationManagerAdaptor::Notify(const QString &app_name, uint replaces_i
     // call publishes a new one instead.
     if (replaces_id != 0 && m_manager->notification(replaces_id) && !callerMayChange(replaces_id))
         replaces_id = 0;
-    const uint id = m_manager->publish(sender, app_name, replaces_id, app_icon, summary, body, actions, plainHints,
-                                       expire_timeout);
+    const uint id = m_manager->publish(sender, app_name, replaces_id, app_icon, summary, body,
+                                       actions.mid(0, 2 * MaxActions), plainHints, expire_timeout);
     m_publisherUids.insert(id, m_connectionUids.value(sender, uint(-1)));
     return id;
 }

@@ -37,6 +37,10 @@ class NotificationManagerAdaptor : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
+    // Actions (pairs of name and label) a client may give one notification; further ones are
+    // dropped.
+    static constexpr int MaxActions = 32;
+
     explicit NotificationManagerAdaptor(NotificationManager *manager);
 
     // Sends ActionInvoked to the client that published the notification only.

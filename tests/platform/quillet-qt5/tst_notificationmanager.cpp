@@ -2,6 +2,7 @@
 #include "mremoteaction.h"
 #include "notificationlistmodel.h"
 #include "notificationmanager.h"
+#include "notificationmanageradaptor.h"
 #include "quilletnotification.h"
 #include "testenvironment.h"
 
@@ -88,6 +89,7 @@ private slots:
     void getNotificationsAnswersOnlyTheCallersOwn();
     void badArgumentsGetAnErrorAndTheServerGoesOn_data();
     void badArgumentsGetAnErrorAndTheServerGoesOn();
+    void actionsBeyondTheLimitAreDropped();
     void fiveThousandNotificationsFromOneClient();
 
 private:
@@ -520,6 +522,17 @@ void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn()
     const QDBusReply<uint> good = callServer(notifyCall({ "app", 0u, "", "s", "b", QStringList(), QVariantMap(), -1 }));
     QVERIFY(good.isValid());
     QVERIFY(manager()->notification(good.value()));
+}
+
+// A client's 50,000 actions would each become a button that reads the whole list.
+void tst_NotificationManager::actionsBeyondTheLimitAreDropped()
+{
+    QStringList actions;
+    for (int i = 0; i < 50000; ++i)
+        actions << QStringLiteral("action%1").arg(i) << QStringLiteral("Action %1").arg(i);
+    const QDBusReply<uint> reply = callServer(notifyCall({ "app", 0u, "", "s", "b", actions, QVariantMap(), -1 }));
+    QVERIFY(reply.isValid());
+    QCOMPARE(manager()->notification(reply.value())->actions(), actions.mid(0, 2 * NotificationManagerAdaptor::MaxActions));
 }
 
 void tst_NotificationManager::fiveThousandNotificationsFromOneClient()
