@@ -224,11 +224,6 @@ void BusSweep::stop()
     }
 }
 
-void BusSweep::addStateDirectory(const QString &directory)
-{
-    m_stateDirectories.append(directory);
-}
-
 void BusSweep::setModelState(const std::function<QByteArray()> &modelState)
 {
     m_modelState = modelState;
@@ -243,11 +238,6 @@ QByteArray BusSweep::output()
 {
     m_output += m_process.readAll();
     return m_output;
-}
-
-qint64 BusSweep::pid() const
-{
-    return m_process.processId();
 }
 
 QString BusSweep::introspect(const QString &bus, const QString &destination, const QString &path)
@@ -410,20 +400,19 @@ QByteArray BusSweep::snapshot()
         return QByteArray();
     state += "configuration:\n" + configuration;
 
-    // Files with their sizes and contents; caches and dconf's own database (dumped above) aside.
+    // The files under the scratch HOME (with the XDG data and configuration directories) with
+    // their sizes and contents; caches and dconf's own database (dumped above) aside.
     const QString home = QDir::homePath();
-    for (const QString &directory : QStringList { home } + m_stateDirectories) {
-        QDirIterator files(directory, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (path.startsWith(home + QStringLiteral("/.cache/")) || path.startsWith(home + QStringLiteral("/.config/dconf/")))
-                continue;
-            QFile file(path);
-            QByteArray digest;
-            if (file.open(QIODevice::ReadOnly))
-                digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-            state += path.toUtf8() + ' ' + QByteArray::number(file.size()) + ' ' + digest + '\n';
-        }
+    QDirIterator files(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.startsWith(home + QStringLiteral("/.cache/")) || path.startsWith(home + QStringLiteral("/.config/dconf/")))
+            continue;
+        QFile file(path);
+        QByteArray digest;
+        if (file.open(QIODevice::ReadOnly))
+            digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        state += path.toUtf8() + ' ' + QByteArray::number(file.size()) + ' ' + digest + '\n';
     }
     if (m_modelState)
         state += m_modelState();

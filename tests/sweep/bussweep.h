@@ -50,8 +50,6 @@ public:
                   const std::function<bool()> &ready = {});
     void stop();
 
-    // Directories whose files count as the program's visible state, besides the scratch HOME.
-    void addStateDirectory(const QString &directory);
     // Model state the program exposes (its own query methods), part of every snapshot.
     void setModelState(const std::function<QByteArray()> &modelState);
     // Undoes what the well-typed calls of a state-changing method did.
@@ -72,7 +70,6 @@ public:
 
     // The program's output so far.
     QByteArray output();
-    qint64 pid() const;
 
 private:
     struct Method
@@ -89,7 +86,6 @@ private:
 
     QProcess m_process;
     QByteArray m_output;
-    QStringList m_stateDirectories;
     std::function<QByteArray()> m_modelState;
     std::function<void()> m_reset;
     // "bus path interface member" -> where and how to call it
