@@ -1,8 +1,6 @@
 // Every method of the home program, sent malformed, oversized and unprivileged calls. It runs in a
 // private mount namespace with an empty tmpfs over the control groups, which it would join.
 #include "bussweep.h"
-#include "dbusmock.h"
-#include "testenvironment.h"
 
 #include <QDBusConnection>
 #include <QtTest>
