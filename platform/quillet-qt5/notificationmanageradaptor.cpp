@@ -12,6 +12,8 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 
+#include <unistd.h>
+
 namespace {
 
 QVariantMap dbusHints(const QVariantHash &hints)
@@ -53,6 +55,7 @@ NotificationManagerAdaptor::NotificationManagerAdaptor(NotificationManager *mana
     qDBusRegisterMetaType<NotificationData>();
     qDBusRegisterMetaType<QList<NotificationData>>();
     connect(manager, &NotificationManager::NotificationClosed, this, &NotificationManagerAdaptor::NotificationClosed);
+    connect(manager, &NotificationManager::NotificationClosed, this, [this](uint id) { m_publisherUids.remove(id); });
     m_publisherWatcher->setConnection(QDBusConnection::sessionBus());
     m_publisherWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_publisherWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -83,13 +86,20 @@ uint NotificationManagerAdaptor::Notify(const QString &app_name, uint replaces_i
     plainHints.remove(QLatin1String(QuilletNotification::HINT_DISPLAYED));
     const QString sender = message().service();
     watchPublisher(sender);
-    return m_manager->publish(sender, app_name, replaces_id, app_icon, summary, body, actions, plainHints,
-                              expire_timeout);
+    // Another user's notification is not taken over (its content, its actions' receiver): the
+    // call publishes a new one instead.
+    if (replaces_id != 0 && m_manager->notification(replaces_id) && !callerMayChange(replaces_id))
+        replaces_id = 0;
+    const uint id = m_manager->publish(sender, app_name, replaces_id, app_icon, summary, body,
+                                       actions.mid(0, 2 * MaxActions), plainHints, expire_timeout);
+    m_publisherUids.insert(id, m_connectionUids.value(sender, uint(-1)));
+    return id;
 }
 
 void NotificationManagerAdaptor::CloseNotification(uint id)
 {
-    if (!m_manager->notification(id)) {
+    // Another user's notification is answered as an unknown one, so ids in use do not show.
+    if (!m_manager->notification(id) || !callerMayChange(id)) {
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No notification with id %1").arg(id));
         return;
     }
@@ -129,6 +139,14 @@ QList<NotificationData> NotificationManagerAdaptor::callersNotifications(const Q
     return result;
 }
 
+bool NotificationManagerAdaptor::callerMayChange(uint id) const
+{
+    const QDBusReply<uint> caller = connection().interface()->serviceUid(message().service());
+    if (!caller.isValid())
+        return false;
+    return caller.value() == 0 || caller.value() == m_publisherUids.value(id, ::geteuid());
+}
+
 void NotificationManagerAdaptor::watchPublisher(const QString &publisher)
 {
     if (publisher.isEmpty() || m_publisherPids.contains(publisher))
@@ -138,10 +156,13 @@ void NotificationManagerAdaptor::watchPublisher(const QString &publisher)
     m_publisherWatcher->addWatchedService(publisher);
     const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(publisher);
     m_publisherPids.insert(publisher, pid.isValid() ? pid.value() : 0);
+    const QDBusReply<uint> uid = QDBusConnection::sessionBus().interface()->serviceUid(publisher);
+    m_connectionUids.insert(publisher, uid.isValid() ? uid.value() : uint(-1));
 }
 
 void NotificationManagerAdaptor::forgetPublisher(const QString &publisher)
 {
     m_publisherWatcher->removeWatchedService(publisher);
     m_publisherPids.remove(publisher);
+    m_connectionUids.remove(publisher);
 }

@@ -37,6 +37,10 @@ class NotificationManagerAdaptor : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
+    // Actions (pairs of name and label) a client may give one notification; further ones are
+    // dropped.
+    static constexpr int MaxActions = 32;
+
     explicit NotificationManagerAdaptor(NotificationManager *manager);
 
     // Sends ActionInvoked to the client that published the notification only.
@@ -51,7 +55,7 @@ public slots:
     Q_SCRIPTABLE uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
                              const QString &summary, const QString &body, const QStringList &actions,
                              const QVariantMap &hints, int expire_timeout);
-    // An unknown id is answered with an error.
+    // An unknown id, or another user's notification, is answered with an error.
     Q_SCRIPTABLE void CloseNotification(uint id);
     Q_SCRIPTABLE QString GetServerInformation(QString &vendor, QString &version, QString &spec_version);
 
@@ -62,12 +66,19 @@ signals:
 private:
     void watchPublisher(const QString &publisher);
     void forgetPublisher(const QString &publisher);
+    // Whether the caller may replace or close the notification: root, or the user that
+    // published it (the server's own user for notifications published in-process).
+    bool callerMayChange(uint id) const;
 
     NotificationManager *m_manager;
     QDBusServiceWatcher *m_publisherWatcher;
     // The process of each connection that has published, while the connection lasts; 0 when
     // the bus could not tell.
     QHash<QString, uint> m_publisherPids;
+    // The same for the user of each connection; -1 when the bus could not tell.
+    QHash<QString, uint> m_connectionUids;
+    // The user of the client that published each notification over D-Bus.
+    QHash<uint, uint> m_publisherUids;
 };
 
 #endif

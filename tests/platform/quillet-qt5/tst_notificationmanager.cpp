@@ -2,6 +2,7 @@
 #include "mremoteaction.h"
 #include "notificationlistmodel.h"
 #include "notificationmanager.h"
+#include "notificationmanageradaptor.h"
 #include "quilletnotification.h"
 #include "testenvironment.h"
 
@@ -82,10 +83,13 @@ private slots:
     void categoryAndOwnerLookups();
     void replacesIdAndCloseOverDBus_data();
     void replacesIdAndCloseOverDBus();
+    void anotherUsersNotificationIsLeftAlone_data();
+    void anotherUsersNotificationIsLeftAlone();
     void freeReplacementIdIsNotHandedOutAgain();
     void getNotificationsAnswersOnlyTheCallersOwn();
     void badArgumentsGetAnErrorAndTheServerGoesOn_data();
     void badArgumentsGetAnErrorAndTheServerGoesOn();
+    void actionsBeyondTheLimitAreDropped();
     void fiveThousandNotificationsFromOneClient();
 
 private:
@@ -397,6 +401,47 @@ void tst_NotificationManager::replacesIdAndCloseOverDBus()
     }
 }
 
+void tst_NotificationManager::anotherUsersNotificationIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("publishedOverDBus");
+    QTest::addColumn<bool>("close");
+
+    QTest::newRow("the server's own, replaced") << false << false;
+    QTest::newRow("the server's own, closed") << false << true;
+    QTest::newRow("a client's, replaced") << true << false;
+    QTest::newRow("a client's, closed") << true << true;
+}
+
+// Root's notifications (the server's and a root client's) against a client running as nobody:
+// a replacement publishes a new notification, a close is answered as for an unknown id.
+void tst_NotificationManager::anotherUsersNotificationIsLeftAlone()
+{
+    QFETCH(bool, publishedOverDBus);
+    QFETCH(bool, close);
+
+    const uint id = publishedOverDBus ? runNotifySend({ "-a", "Mail", "mine" })
+                                      : manager()->Notify("Mail", 0, "", "mine", "", {}, {}, -1);
+    QVERIFY(id != 0);
+    QStringList call { "gdbus", "call", "--session", "--dest", Service, "--object-path", Path, "--method" };
+    call += close ? QStringList { Service + ".CloseNotification", QString::number(id) }
+                  : QStringList { Service + ".Notify", "'intruder'", QString::number(id), "''", "'taken'", "''", "[]",
+                                  "{}", "int32 -1" };
+    QSignalSpy closed(manager(), &NotificationManager::NotificationClosed);
+    QByteArray output;
+    const int status = TestEnvironment::run(TestEnvironment::asNobody(call), &output);
+    if (close) {
+        QVERIFY2(status != 0 && output.contains("org.freedesktop.DBus.Error.InvalidArgs"), output.constData());
+        QCOMPARE(closed.count(), 0);
+    } else {
+        QVERIFY2(status == 0, output.constData());
+        QCOMPARE(manager()->notificationIds().count(), 2);
+        QVERIFY2(!output.contains(QByteArray::number(id) + ','), output.constData());
+    }
+    QVERIFY(manager()->notification(id));
+    QCOMPARE(manager()->notification(id)->summary(), QStringLiteral("mine"));
+    QCOMPARE(manager()->notification(id)->appName(), QStringLiteral("Mail"));
+}
+
 void tst_NotificationManager::freeReplacementIdIsNotHandedOutAgain()
 {
     const uint first = manager()->Notify("a", 0, "", "s", "", {}, {}, -1);
@@ -477,6 +522,17 @@ void tst_NotificationManager::badArgumentsGetAnErrorAndTheServerGoesOn()
     const QDBusReply<uint> good = callServer(notifyCall({ "app", 0u, "", "s", "b", QStringList(), QVariantMap(), -1 }));
     QVERIFY(good.isValid());
     QVERIFY(manager()->notification(good.value()));
+}
+
+// A client's 50,000 actions would each become a button that reads the whole list.
+void tst_NotificationManager::actionsBeyondTheLimitAreDropped()
+{
+    QStringList actions;
+    for (int i = 0; i < 50000; ++i)
+        actions << QStringLiteral("action%1").arg(i) << QStringLiteral("Action %1").arg(i);
+    const QDBusReply<uint> reply = callServer(notifyCall({ "app", 0u, "", "s", "b", actions, QVariantMap(), -1 }));
+    QVERIFY(reply.isValid());
+    QCOMPARE(manager()->notification(reply.value())->actions(), actions.mid(0, 2 * NotificationManagerAdaptor::MaxActions));
 }
 
 void tst_NotificationManager::fiveThousandNotificationsFromOneClient()
