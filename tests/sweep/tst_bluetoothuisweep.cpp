@@ -1,6 +1,6 @@
 // Every method of the Bluetooth UI program, sent malformed, oversized and unprivileged calls. It
 // runs its reference document with BlueZ and OBEX stand-ins, so its agents are registered.
-#include "bussweep.h"
+#include "sweeptest.h"
 #include "dbusmock.h"
 #include "testenvironment.h"
 
@@ -51,20 +51,22 @@ const QList<SweepRow> Rows {
 
 } // namespace
 
-class tst_BluetoothUiSweep : public QObject
+class tst_BluetoothUiSweep : public SweepTest
 {
     Q_OBJECT
 
+public:
+    tst_BluetoothUiSweep()
+        : SweepTest(Rows)
+    {
+    }
+
 private slots:
     void initTestCase();
-    void everyMethodHasARow();
-    void sweep_data();
-    void sweep();
 
 private:
     DBusMock m_bluez { DBusMock::SystemBus };
     DBusMock m_obex { DBusMock::SessionBus };
-    BusSweep m_sweep;
 };
 
 void tst_BluetoothUiSweep::initTestCase()
@@ -85,24 +87,6 @@ void tst_BluetoothUiSweep::initTestCase()
         return m_bluez.calls("/org/bluez").size() >= 2 && !m_obex.calls("/org/bluez/obex").isEmpty();
     });
     QVERIFY2(error.isEmpty(), qPrintable(error));
-}
-
-void tst_BluetoothUiSweep::everyMethodHasARow()
-{
-    const QString problems = m_sweep.checkTable(Rows);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-void tst_BluetoothUiSweep::sweep_data()
-{
-    BusSweep::addRows(Rows);
-}
-
-void tst_BluetoothUiSweep::sweep()
-{
-    QFETCH(SweepRow, row);
-    const QString problems = m_sweep.sweep(row);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(tst_BluetoothUiSweep)

@@ -1,6 +1,6 @@
 // Every method of the home program, sent malformed, oversized and unprivileged calls. It runs in a
 // private mount namespace with an empty tmpfs over the control groups, which it would join.
-#include "bussweep.h"
+#include "sweeptest.h"
 
 #include <QDBusConnection>
 #include <QtTest>
@@ -61,18 +61,18 @@ uint publishFixture()
 
 } // namespace
 
-class tst_HomeSweep : public QObject
+class tst_HomeSweep : public SweepTest
 {
     Q_OBJECT
 
+public:
+    tst_HomeSweep()
+        : SweepTest(Rows)
+    {
+    }
+
 private slots:
     void initTestCase();
-    void everyMethodHasARow();
-    void sweep_data();
-    void sweep();
-
-private:
-    BusSweep m_sweep;
 };
 
 void tst_HomeSweep::initTestCase()
@@ -94,24 +94,6 @@ void tst_HomeSweep::initTestCase()
         for (const QString &file : QDir(pictures).entryList({ "*.png" }, QDir::Files))
             QFile::remove(pictures + '/' + file);
     });
-}
-
-void tst_HomeSweep::everyMethodHasARow()
-{
-    const QString problems = m_sweep.checkTable(Rows);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-void tst_HomeSweep::sweep_data()
-{
-    BusSweep::addRows(Rows);
-}
-
-void tst_HomeSweep::sweep()
-{
-    QFETCH(SweepRow, row);
-    const QString problems = m_sweep.sweep(row);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(tst_HomeSweep)

@@ -1,6 +1,6 @@
 // Every method of the security UI, sent malformed, oversized and unprivileged calls. It runs with
 // its polkit and device-lock peers, in a private mount namespace for its ask-password directory.
-#include "bussweep.h"
+#include "sweeptest.h"
 #include "dbusmock.h"
 #include "devicelockpeer.h"
 #include "testenvironment.h"
@@ -34,20 +34,22 @@ const QList<SweepRow> Rows {
 
 } // namespace
 
-class tst_SecurityUiSweep : public QObject
+class tst_SecurityUiSweep : public SweepTest
 {
     Q_OBJECT
 
+public:
+    tst_SecurityUiSweep()
+        : SweepTest(Rows)
+    {
+    }
+
 private slots:
     void initTestCase();
-    void everyMethodHasARow();
-    void sweep_data();
-    void sweep();
 
 private:
     DBusMock m_polkit { DBusMock::SystemBus };
     DeviceLockPeer m_deviceLock;
-    BusSweep m_sweep;
 };
 
 void tst_SecurityUiSweep::initTestCase()
@@ -60,24 +62,6 @@ void tst_SecurityUiSweep::initTestCase()
             && m_deviceLock.log().contains("register 0");
     });
     QVERIFY2(error.isEmpty(), qPrintable(error));
-}
-
-void tst_SecurityUiSweep::everyMethodHasARow()
-{
-    const QString problems = m_sweep.checkTable(Rows);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-void tst_SecurityUiSweep::sweep_data()
-{
-    BusSweep::addRows(Rows);
-}
-
-void tst_SecurityUiSweep::sweep()
-{
-    QFETCH(SweepRow, row);
-    const QString problems = m_sweep.sweep(row);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(tst_SecurityUiSweep)

@@ -1,5 +1,5 @@
 // Every method of the window prompt program, sent malformed, oversized and unprivileged calls.
-#include "bussweep.h"
+#include "sweeptest.h"
 #include "testenvironment.h"
 
 #include <QtTest>
@@ -23,18 +23,18 @@ const QList<SweepRow> Rows {
 
 } // namespace
 
-class tst_WindowPromptSweep : public QObject
+class tst_WindowPromptSweep : public SweepTest
 {
     Q_OBJECT
 
+public:
+    tst_WindowPromptSweep()
+        : SweepTest(Rows)
+    {
+    }
+
 private slots:
     void initTestCase();
-    void everyMethodHasARow();
-    void sweep_data();
-    void sweep();
-
-private:
-    BusSweep m_sweep;
 };
 
 void tst_WindowPromptSweep::initTestCase()
@@ -44,24 +44,6 @@ void tst_WindowPromptSweep::initTestCase()
                                     "[{'name': <'eula'>, 'title': <'Terms'>, 'text': <'Read'>}]" }), 0);
     const QString error = m_sweep.start(PROGRAM, QProcessEnvironment::systemEnvironment(), { "session:com.korvo.windowprompt" });
     QVERIFY2(error.isEmpty(), qPrintable(error));
-}
-
-void tst_WindowPromptSweep::everyMethodHasARow()
-{
-    const QString problems = m_sweep.checkTable(Rows);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-void tst_WindowPromptSweep::sweep_data()
-{
-    BusSweep::addRows(Rows);
-}
-
-void tst_WindowPromptSweep::sweep()
-{
-    QFETCH(SweepRow, row);
-    const QString problems = m_sweep.sweep(row);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_GUILESS_MAIN(tst_WindowPromptSweep)
