@@ -103,3 +103,14 @@ function(quillet_add_translations target)
     add_custom_target(${target} ALL DEPENDS ${qm_files})
     install(FILES ${qm_files} DESTINATION "${CMAKE_INSTALL_DATADIR}/translations")
 endfunction()
+
+# quillet_add_data_files(<subdirectory of the data directory> <files...>): copies shipped data
+# files into the build tree's data directory, so programs and the reference shell find them
+# uninstalled, and installs them into the same place below the data directory.
+function(quillet_add_data_files subdir)
+    foreach(data_file ${ARGN})
+        get_filename_component(data_name ${data_file} NAME)
+        configure_file(${data_file} "${QUILLET_BUILD_DATA_DIR}/${subdir}/${data_name}" COPYONLY)
+    endforeach()
+    install(FILES ${ARGN} DESTINATION "${CMAKE_INSTALL_DATADIR}/${subdir}")
+endfunction()
