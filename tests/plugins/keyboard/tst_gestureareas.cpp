@@ -58,15 +58,8 @@ void TestGestureAreas::initTestCase()
 void TestGestureAreas::init()
 {
     m_view = std::make_unique<QQuickView>();
-    QQmlComponent component(m_view->engine());
-    component.setData(Scene, QUrl());
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    QVERIFY2(root, qPrintable(component.errorString()));
-    root->setParentItem(m_view->contentItem());
-    root->setParent(m_view->contentItem());
-    m_view->resize(400, 400);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QString error;
+    QVERIFY2(QuickItems::showScene(m_view.get(), Scene, QSize(400, 400), &error), qPrintable(error));
     m_swipe = qobject_cast<SwipeGestureArea *>(QuickItems::itemNamed(m_view->contentItem(), "swipe"));
     m_close = qobject_cast<QuickCloseGestureArea *>(QuickItems::itemNamed(m_view->contentItem(), "close"));
     QVERIFY(m_swipe && m_close);

@@ -60,17 +60,8 @@ void TestHwrCanvas::initTestCase()
 void TestHwrCanvas::init()
 {
     m_view = std::make_unique<QQuickView>();
-    m_view->setResizeMode(QQuickView::SizeViewToRootObject);
-    m_view->setSource(QUrl());
-    QQmlComponent component(m_view->engine());
-    component.setData(Scene, QUrl());
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    QVERIFY2(root, qPrintable(component.errorString()));
-    root->setParentItem(m_view->contentItem());
-    root->setParent(m_view->contentItem());
-    m_view->resize(200, 100);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QString error;
+    QVERIFY2(QuickItems::showScene(m_view.get(), Scene, QSize(200, 100), &error), qPrintable(error));
     m_canvas = qobject_cast<QuickHwrCanvas *>(QuickItems::itemNamed(m_view->contentItem(), "canvas"));
     QVERIFY(m_canvas);
 
