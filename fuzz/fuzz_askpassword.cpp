@@ -3,6 +3,8 @@
 #include "askpasswordfile.h"
 #include "fuzzenvironment.h"
 
+#include <QScopeGuard>
+
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
@@ -15,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     static const QString path = FuzzEnvironment::scratchDirectory() + QStringLiteral("/ask.fuzz");
     if (!FuzzEnvironment::writeFile(path, QByteArray(reinterpret_cast<const char *>(data), int(size))))
         return 0;

@@ -9,6 +9,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QScopeGuard>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     FuzzInput input(data, size);
     BusValueGenerator generator(&input, Keys);
     for (int i = 0; i < MaxSignals && !input.atEnd(); ++i) {

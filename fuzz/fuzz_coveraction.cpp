@@ -7,6 +7,7 @@
 #include "quillettesting.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     const QString value = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
     QuilletTesting::setWindowProperty(window, QStringLiteral("_APP_COVER_ACTION"), value);
     model->update();

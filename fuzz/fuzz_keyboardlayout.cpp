@@ -3,6 +3,8 @@
 #include "fuzzenvironment.h"
 #include "layoutfilereader.h"
 
+#include <QScopeGuard>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     static const QString path = FuzzEnvironment::scratchDirectory() + QStringLiteral("/layouts.conf");
     if (!FuzzEnvironment::writeFile(path, QByteArray(reinterpret_cast<const char *>(data), int(size))))
         return 0;

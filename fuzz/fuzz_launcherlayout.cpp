@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QScopeGuard>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     if (!FuzzEnvironment::writeFile(LauncherFolderModel::configFile(),
                                     QByteArray(reinterpret_cast<const char *>(data), int(size))))
         return 0;

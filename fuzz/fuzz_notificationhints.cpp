@@ -10,6 +10,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QScopeGuard>
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     FuzzInput input(data, size);
     BusValueGenerator generator(&input, HintKeys);
     QDBusMessage notify = QDBusMessage::createMethodCall(QString(), QStringLiteral("/org/freedesktop/Notifications"),

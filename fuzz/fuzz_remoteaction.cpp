@@ -8,6 +8,8 @@
 #include "fuzzenvironment.h"
 #include "mremoteaction.h"
 
+#include <QScopeGuard>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +47,7 @@ QString stringForm(const QByteArray &input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     const QString form = stringForm(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
 
     MRemoteAction::Header header;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     if (!FuzzEnvironment::writeFile(entriesDirectory + QLatin1Char('/') + FuzzFile,
                                     QByteArray(reinterpret_cast<const char *>(data), int(size))))
         return 0;

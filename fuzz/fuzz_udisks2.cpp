@@ -12,6 +12,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QScopeGuard>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const auto settle = qScopeGuard(&FuzzEnvironment::settle);
     FuzzInput input(data, size);
     BusValueGenerator generator(&input, Keys);
     StorageDeviceListener listener;

@@ -61,6 +61,12 @@ QString FuzzEnvironment::scratchDirectory()
     return scratch ? scratch->path() : QString();
 }
 
+void FuzzEnvironment::settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool FuzzEnvironment::writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);

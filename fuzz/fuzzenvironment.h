@@ -16,6 +16,9 @@ public:
     static void setUp(Application application = Core);
     // The scratch directory; it lives as long as the process.
     static QString scratchDirectory();
+    // Delivers the events the input posted (queued calls, deferred deletes), as the program's
+    // event loop would, so that they neither pile up nor carry over to the next input.
+    static void settle();
     // Replaces the file at `path` with `contents`, with mode 0644.
     static bool writeFile(const QString &path, const QByteArray &contents);
 
