@@ -315,16 +315,11 @@ void PluginRegistry::removeEntriesForFile(const QString &fileName)
 void PluginRegistry::restoreOrRemove(const QString &fileName, const Definition &definition)
 {
     TreeItem *item = m_root->find(definition.path);
-    if (!item || item->fromFile() != fileName)
+    if (!item || item == m_root || item->fromFile() != fileName)
         return;
     const QString fallback = winningFile(definition.key);
     if (!fallback.isEmpty()) {
         item->setEntry(latestDefinition(fallback, definition.key), fallback);
-        return;
-    }
-    // An entry with an empty path gave the root its data; the root itself stays.
-    if (item == m_root) {
-        item->setEntry(QJsonObject(), QString());
         return;
     }
     if (item->hasChildren())

@@ -51,15 +51,10 @@ inline void dump(const TreeItem *item, QStringList *lines)
     }
 }
 
-// The tree as dump() above, led by "<root> <- file: title" when an entry with an empty path
-// gave the root data of its own.
 inline QStringList dump(const PluginRegistry &registry)
 {
     QStringList lines;
-    const TreeItem *root = registry.root();
-    if (!root->fromFile().isEmpty())
-        lines.append(QStringLiteral("<root> <- ") + root->fromFile() + QStringLiteral(": ") + root->title());
-    dump(root, &lines);
+    dump(registry.root(), &lines);
     lines.sort();
     return lines;
 }

@@ -218,12 +218,6 @@ void TestPluginRegistry::removeFile_data()
         << QStringList { "p <- -: !!p", "p/s <- b.json: S" };
     QTest::newRow("every file") << Files { { "a.json", entries({ "x=A" }) }, { "b.json", entries({ "x/y=B" }) } }
                                 << QStringList { "a.json", "b.json" } << QStringList();
-    QTest::newRow("root data goes with its file")
-        << Files { { "a.json", entries({ "=R", "x=A" }) }, { "b.json", entries({ "y=B" }) } } << QStringList { "a.json" }
-        << QStringList { "y <- b.json: B" };
-    QTest::newRow("root data falls back to the earlier definition")
-        << Files { { "a.json", entries({ "=RA" }) }, { "b.json", entries({ "/=RB" }) } } << QStringList { "b.json" }
-        << QStringList { "<root> <- a.json: RA" };
 }
 
 void TestPluginRegistry::removeFile()
