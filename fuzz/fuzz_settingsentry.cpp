@@ -27,11 +27,14 @@ bool byName(const TreeItem *a, const TreeItem *b)
     return a->name() < b->name();
 }
 
-// The tree as text: each item's path, its file and its entry, in a stable order.
+// The tree as text: each item's path, its file and its entry, in a stable order. The root's own
+// entry is left out: like any item that keeps children from other files, the root keeps the data
+// an unloaded file gave it (an entry with an empty path).
 void describe(const TreeItem *item, QString *out)
 {
-    *out += item->location().join(QLatin1Char('/')) + QLatin1Char(' ') + item->fromFile() + QLatin1Char(' ')
-        + item->type() + QLatin1Char(' ') + item->title() + QLatin1Char(' ') + item->icon() + QLatin1Char('\n');
+    if (item->parentItem())
+        *out += item->location().join(QLatin1Char('/')) + QLatin1Char(' ') + item->fromFile() + QLatin1Char(' ')
+            + item->type() + QLatin1Char(' ') + item->title() + QLatin1Char(' ') + item->icon() + QLatin1Char('\n');
     const QList<TreeItem *> children = item->getSubitems(byName, 1);
     for (const TreeItem *child : children)
         describe(child, out);
