@@ -7,6 +7,7 @@
 #include "busvaluegenerator.h"
 #include "fuzzenvironment.h"
 #include "notificationhints.h"
+#include "quilletnotification.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -20,12 +21,20 @@ namespace {
 
 BusLoopback *loopback = nullptr;
 
+// The server's own hint keys, a few common ones of the desktop-notification protocol, and odd
+// ones.
 const QStringList HintKeys = {
-    QStringLiteral("category"), QStringLiteral("urgency"), QStringLiteral("image-data"), QStringLiteral("image-path"),
-    QStringLiteral("icon_data"), QStringLiteral("sound-file"), QStringLiteral("transient"), QStringLiteral("resident"),
-    QStringLiteral("desktop-entry"), QStringLiteral("x-nemo-preview-body"), QStringLiteral("x-nemo-remote-action-default"),
-    QStringLiteral("x-nemo-item-count"), QStringLiteral("x-nemo-timestamp"), QStringLiteral("x-nemo-priority"),
-    QStringLiteral("x-quillet-displayed"), QStringLiteral("suppress-sound"), QStringLiteral("x"), QString(),
+    QLatin1String(QuilletNotification::HINT_CATEGORY), QLatin1String(QuilletNotification::HINT_URGENCY),
+    QLatin1String(QuilletNotification::HINT_TRANSIENT), QLatin1String(QuilletNotification::HINT_ICON),
+    QLatin1String(QuilletNotification::HINT_PREVIEW_ICON), QLatin1String(QuilletNotification::HINT_PREVIEW_SUMMARY),
+    QLatin1String(QuilletNotification::HINT_PREVIEW_BODY), QLatin1String(QuilletNotification::HINT_VISIBILITY),
+    QLatin1String(QuilletNotification::HINT_PRIORITY), QLatin1String(QuilletNotification::HINT_TIMESTAMP),
+    QLatin1String(QuilletNotification::HINT_ITEM_COUNT), QLatin1String(QuilletNotification::HINT_USER_REMOVABLE),
+    QLatin1String(QuilletNotification::HINT_DISPLAYED), QLatin1String(QuilletNotification::HINT_OWNER),
+    QLatin1String(QuilletNotification::HINT_REMOTE_ACTION_PREFIX) + QStringLiteral("default"),
+    QStringLiteral("image-data"), QStringLiteral("icon_data"), QStringLiteral("sound-file"),
+    QStringLiteral("resident"), QStringLiteral("desktop-entry"), QStringLiteral("suppress-sound"),
+    QStringLiteral("x"), QString(),
 };
 
 bool isPlain(const QVariant &value, int depth)

@@ -189,12 +189,12 @@ bool PaPlayer::cacheFile(const QString &path)
         return false;
     }
 
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = uint32_t(info.samplerate);
-    spec.channels = uint8_t(info.channels);
+    pa_sample_spec format;
+    format.format = PA_SAMPLE_S16LE;
+    format.rate = uint32_t(info.samplerate);
+    format.channels = uint8_t(info.channels);
     pa_stream *stream = pa_stream_new(m_context, sampleName(m_cachedFiles.size()).constData(),
-                                      &spec, nullptr);
+                                      &format, nullptr);
     if (!stream) {
         qWarning() << "Unable to create stream";
         sf_close(file);
@@ -202,7 +202,7 @@ bool PaPlayer::cacheFile(const QString &path)
     }
 
     // The whole sound in bytes, cut to whole frames within the upload limit.
-    const size_t frameSize = pa_frame_size(&spec);
+    const size_t frameSize = pa_frame_size(&format);
     const size_t limit = MaximumUploadSize - MaximumUploadSize % frameSize;
     const size_t length = size_t(qMin<sf_count_t>(info.frames, sf_count_t(limit / frameSize))) * frameSize;
 

@@ -91,7 +91,7 @@ void TestPaPlayer::stopServer()
     m_server.reset();
 }
 
-// "index<TAB>name<TAB>spec<TAB>seconds" per cached sample.
+// "index<TAB>name<TAB>sample format<TAB>seconds" per cached sample.
 QStringList TestPaPlayer::samples()
 {
     QByteArray output;
