@@ -1,6 +1,10 @@
 #include "quilletcompositor.h"
 
 #include "quilletcompositorwindow.h"
+#include "qwaylandsurface.h"
+#include "qwaylandsurfaceop.h"
+#include "compositor/clientsurface.h"
+#include "compositor/quilletwaylandserver.h"
 
 #include <QDBusConnection>
 #include <QLoggingCategory>
@@ -25,6 +29,9 @@ QuilletCompositor::QuilletCompositor(QObject *parent)
 
 QuilletCompositor::~QuilletCompositor()
 {
+    // The server goes first, so no client reports reach a half-destroyed compositor.
+    delete m_server;
+    m_server = nullptr;
     qDeleteAll(m_windows);
 }
 
@@ -41,6 +48,81 @@ QuilletCompositorWindow *QuilletCompositor::windowForId(int id) const
 QList<int> QuilletCompositor::windowIds() const
 {
     return m_order;
+}
+
+bool QuilletCompositor::startServer(QQuickWindow *window)
+{
+    if (m_server)
+        return true;
+    m_server = new QuilletWaylandServer(this);
+    if (!m_server->start(window)) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QuilletWaylandServer::windowMapped, this, &QuilletCompositor::handleClientWindowMapped);
+    connect(m_server, &QuilletWaylandServer::windowUnmapped, this, &QuilletCompositor::removeWindow);
+    connect(m_server, &QuilletWaylandServer::titleChanged, this, [this](int id, const QString &title) {
+        if (QuilletCompositorWindow *window = m_windows.value(id); window && window->surface())
+            window->surface()->setTitle(title);
+    });
+    connect(m_server, &QuilletWaylandServer::appIdChanged, this, [this](int id, const QString &appId) {
+        if (QuilletCompositorWindow *window = m_windows.value(id); window && window->surface())
+            window->surface()->setClassName(appId);
+    });
+    connect(m_server, &QuilletWaylandServer::windowPropertyChanged, this, &QuilletCompositor::handleClientWindowProperty);
+    return true;
+}
+
+QByteArray QuilletCompositor::socketName() const
+{
+    return m_server ? m_server->socketName() : QByteArray();
+}
+
+bool QuilletCompositor::closeWindow(int id)
+{
+    QuilletCompositorWindow *window = m_windows.value(id);
+    if (!window || !window->surface())
+        return false;
+    QWaylandSurfaceOp close(QWaylandSurfaceOp::Close);
+    return window->surface()->sendInterfaceOp(close);
+}
+
+bool QuilletCompositor::focusWindow(int id)
+{
+    return m_server && m_windows.contains(id) && m_server->focusWindow(id);
+}
+
+void QuilletCompositor::raiseWindow(int id)
+{
+    if (m_server)
+        m_server->raiseWindow(id);
+}
+
+void QuilletCompositor::lowerWindow(int id)
+{
+    if (m_server)
+        m_server->lowerWindow(id);
+}
+
+void QuilletCompositor::handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId)
+{
+    if (m_windows.contains(id))
+        return;
+    auto *surface = new ClientSurface(m_server, id, this);
+    surface->setTitle(title);
+    surface->setClassName(appId);
+    auto *window = new QuilletCompositorWindow(id, processId, surface);
+    connect(window, &QObject::destroyed, surface, &QObject::deleteLater);
+    m_server->attachView(id, window);
+    addWindow(window);
+}
+
+void QuilletCompositor::handleClientWindowProperty(int id, const QString &name, const QVariant &value)
+{
+    QuilletCompositorWindow *window = m_windows.value(id);
+    if (window && window->surface())
+        window->surface()->setWindowProperty(name, value);
 }
 
 void QuilletCompositor::addWindow(QuilletCompositorWindow *window)
