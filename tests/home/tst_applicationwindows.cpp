@@ -33,7 +33,14 @@ using Roles = PersistentSwitcherModel::Roles;
 struct Client
 {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray output;
     qint64 pid() const { return process->processId(); }
+    // Whether the client printed `text` so far; safe to ask again.
+    bool printed(const QByteArray &text)
+    {
+        output += process->readAllStandardOutput();
+        return output.contains(text);
+    }
     ~Client()
     {
         if (process->state() != QProcess::NotRunning) {
@@ -70,7 +77,8 @@ private slots:
 
 private:
     std::unique_ptr<Client> startQtClient(const QString &appId, const QStringList &extra = {});
-    std::unique_ptr<Client> startClient(const QString &program, const QStringList &arguments);
+    std::unique_ptr<Client> startClient(const QString &program, const QStringList &arguments,
+                                        const QString &shell = QString());
     int rowOfPid(qint64 pid) const;
     QVariant roleAt(int row, int role) const;
     void verifyConsistent() const;
@@ -134,10 +142,16 @@ std::unique_ptr<Client> tst_ApplicationWindows::startQtClient(const QString &app
     return startClient(QTCLIENT_PROGRAM, QStringList { "--app-id", appId, "--title", "Title of " + appId } + extra);
 }
 
-std::unique_ptr<Client> tst_ApplicationWindows::startClient(const QString &program, const QStringList &arguments)
+std::unique_ptr<Client> tst_ApplicationWindows::startClient(const QString &program, const QStringList &arguments,
+                                                            const QString &shell)
 {
     auto client = std::make_unique<Client>();
     client->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!shell.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_WAYLAND_SHELL_INTEGRATION", shell);
+        client->process->setProcessEnvironment(environment);
+    }
     client->process->start(program, arguments);
     if (!client->process->waitForStarted(10000))
         return nullptr;
@@ -233,7 +247,8 @@ void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry()
     m_switcher->setRetainCover(0, retainCover);
 
     QVERIFY(m_compositor->closeWindow(windowId));
-    QVERIFY(client->process->waitForFinished(10000));
+    // The compositor runs in this thread: wait with the event loop running.
+    QTRY_COMPARE_WITH_TIMEOUT(client->process->state(), QProcess::NotRunning, 10000);
     QTRY_VERIFY(!m_compositor->windowForId(windowId));
     QCOMPARE(m_switcher->rowCount(), kept ? 1 : 0);
     if (kept) {
@@ -249,26 +264,35 @@ void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry()
 void tst_ApplicationWindows::coverActionReachesItsClientOnly()
 {
     auto plain = startQtClient("quillet.test.plain", { "--service", "org.quillet.test.plain" });
-    auto withCover = startQtClient("quillet.test.cover", { "--service", "org.quillet.test.cover", "--cover-action",
-                                                           "org.quillet.test.cover\nnextTrack\n3\nimage://icon\n1" });
+    // Qt applications send window properties on wl_shell surfaces.
+    auto withCover = startClient(QTCLIENT_PROGRAM,
+                                 { "--app-id", "quillet.test.cover", "--title", "Cover", "--service",
+                                   "org.quillet.test.cover", "--cover-action",
+                                   "org.quillet.test.cover\nnextTrack\n3\nimage://icon\n1" },
+                                 "wl-shell");
     QVERIFY(plain && withCover);
     QTRY_COMPARE(m_switcher->rowCount(), 2);
     QTRY_VERIFY(rowOfPid(withCover->pid()) >= 0);
 
-    QList<CoverActionModel *> models =
-        m_application->mainWindowInstance()->rootObject()->findChildren<CoverActionModel *>("coverActions");
-    CoverActionModel *actions = nullptr;
+    // The switcher entry of the window shows its cover actions.
+    auto *home = qobject_cast<QQuickItem *>(m_application->mainWindowInstance()->rootObject());
+    QQuickItem *row = home ? home->findChild<QQuickItem *>("switcherRow") : nullptr;
+    QVERIFY(row);
     const int windowId = roleAt(rowOfPid(withCover->pid()), Roles::WindowRole).toInt();
-    for (CoverActionModel *model : models)
-        actions = model->window() == windowId ? model : actions;
+    CoverActionModel *actions = nullptr;
+    const QList<QQuickItem *> entries = row->childItems();
+    for (QQuickItem *entry : entries) {
+        if (entry->property("windowId").toInt() == windowId)
+            actions = entry->findChild<CoverActionModel *>("coverActions");
+    }
     QVERIFY(actions);
     QTRY_COMPARE(actions->count(), 1);
     QCOMPARE(actions->background(), true);
 
     actions->trigger(0);
-    QTRY_VERIFY(withCover->process->readAllStandardOutput().contains("triggered nextTrack 3"));
+    QTRY_VERIFY(withCover->printed("triggered nextTrack 3"));
     QTest::qWait(300);
-    QVERIFY(!plain->process->readAllStandardOutput().contains("triggered"));
+    QVERIFY(!plain->printed("triggered"));
 }
 
 // A client in the background gets its out-of-memory score; its own process entry shows it.
@@ -310,18 +334,18 @@ void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent()
         QVERIFY(hostile);
         QTRY_COMPARE(m_windows->rowCount(), 2);
         ::kill(pid_t(hostile->pid()), SIGSEGV);
-        QVERIFY(hostile->process->waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(hostile->process->state(), QProcess::NotRunning, 10000);
     } else if (kind == "nobuffer") {
         hostile = startClient(RAWCLIENT_PROGRAM, { "nobuffer" });
         QVERIFY(hostile);
-        QTRY_VERIFY(hostile->process->readAllStandardOutput().contains("ready"));
+        QTRY_VERIFY(hostile->printed("ready"));
         QTest::qWait(500);
         QCOMPARE(m_windows->rowCount(), 1);
     } else {
         hostile = startClient(RAWCLIENT_PROGRAM, { "flood", "500" });
         QVERIFY(hostile);
-        QVERIFY(hostile->process->waitForFinished(20000));
-        QVERIFY(hostile->process->readAllStandardOutput().contains("disconnected"));
+        QTRY_COMPARE_WITH_TIMEOUT(hostile->process->state(), QProcess::NotRunning, 20000);
+        QVERIFY(hostile->printed("disconnected"));
     }
     verifyConsistent();
     QTRY_COMPARE(m_windows->rowCount(), 1);

@@ -5,6 +5,7 @@
 #include "surface-extension-server-protocol.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickItem>
@@ -77,6 +78,7 @@ struct QuilletWaylandServer::Private
     void removeWindow(int id);
     void setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value);
     void sendPendingFrames();
+    void flush();
     void createSurfaceExtension();
 
     static void bindExtension(wl_client *client, void *data, uint32_t version, uint32_t id);
@@ -93,6 +95,7 @@ struct QuilletWaylandServer::Private
     QHash<int, Window> windows;
     QHash<QWaylandSurface *, QVariantMap> properties;
     QHash<wl_client *, int> extendedSurfaces;
+    QSet<QWaylandClient *> closing;
     QTimer frameTimer;
     int lastId = 0;
 };
@@ -116,10 +119,15 @@ void QuilletWaylandServer::Private::addWindow(QWaylandSurface *surface, QWayland
     for (const Window &window : qAsConst(windows))
         ofClient += window.client == client ? 1 : 0;
     if (ofClient >= limits.windowsPerClient || windows.size() >= limits.windows) {
-        qCWarning(lcServer) << "Disconnecting client" << (client ? client->processId() : 0)
-                            << "for opening too many windows";
-        if (client)
-            client->close();
+        if (client && !closing.contains(client)) {
+            qCWarning(lcServer) << "Disconnecting client" << client->processId() << "for opening too many windows";
+            // Not while the library is still dispatching this client's request.
+            closing.insert(client);
+            QTimer::singleShot(0, client, [this, client] {
+                closing.remove(client);
+                client->close();
+            });
+        }
         return;
     }
 
@@ -229,6 +237,15 @@ void QuilletWaylandServer::Private::sendPendingFrames()
         window.surface->frameStarted();
         window.surface->sendFrameCallbacks();
     }
+    flush();
+}
+
+void QuilletWaylandServer::Private::flush()
+{
+    // Events sent outside the dispatch of a client's requests would otherwise wait until the
+    // event loop next blocks.
+    if (compositor)
+        wl_display_flush_clients(compositor->display());
 }
 
 void QuilletWaylandServer::Private::createSurfaceExtension()
@@ -383,6 +400,7 @@ bool QuilletWaylandServer::closeWindow(int id)
     if (!window.toplevel)
         return false;
     window.toplevel->sendClose();
+    d->flush();
     return true;
 }
 
@@ -392,6 +410,7 @@ bool QuilletWaylandServer::focusWindow(int id)
     if (!window.surface || !d->compositor)
         return false;
     d->compositor->defaultSeat()->setKeyboardFocus(window.surface);
+    d->flush();
     return true;
 }
 
