@@ -70,6 +70,7 @@ private slots:
     void clientsAppearInTheSwitcher();
     void closingKeepsOrRemovesTheEntry_data();
     void closingKeepsOrRemovesTheEntry();
+    void focusMovesBetweenClients();
     void coverActionReachesItsClientOnly();
     void oomScoreReachesTheClientProcess();
     void hostileClientsLeaveTheModelsConsistent_data();
@@ -257,6 +258,25 @@ void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry()
         QCOMPARE(roleAt(0, Roles::WindowRole).toInt(), windowId);
     }
     QVERIFY(!m_compositor->closeWindow(windowId));
+}
+
+// The keyboard focus goes to the window asked for, and leaves the one that had it.
+void tst_ApplicationWindows::focusMovesBetweenClients()
+{
+    auto first = startQtClient("quillet.test.first");
+    auto second = startQtClient("quillet.test.second");
+    QVERIFY(first && second);
+    QTRY_COMPARE(m_switcher->rowCount(), 2);
+    QTRY_VERIFY(rowOfPid(first->pid()) >= 0 && rowOfPid(second->pid()) >= 0);
+    const int firstId = roleAt(rowOfPid(first->pid()), Roles::WindowRole).toInt();
+    const int secondId = roleAt(rowOfPid(second->pid()), Roles::WindowRole).toInt();
+
+    QVERIFY(m_compositor->focusWindow(firstId));
+    QTRY_VERIFY(first->printed("active"));
+    QVERIFY(m_compositor->focusWindow(secondId));
+    QTRY_VERIFY(second->printed("active"));
+    QTRY_VERIFY(first->printed("inactive"));
+    QVERIFY(!m_compositor->focusWindow(secondId + 1000));
 }
 
 // Two clients serve the same method under their own names; the action published by one of them

@@ -1,6 +1,7 @@
 // A small Qt application for the compositor tests: one raster window with a title, an
 // application id and optionally a cover-action window property. It serves the cover action's
-// D-Bus method and prints each call as "triggered <method> <argument>".
+// D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
+// "inactive" as its window gains and loses the keyboard focus.
 //   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE]
 #include <QCommandLineParser>
 #include <QDBusConnection>
@@ -61,6 +62,10 @@ int main(int argc, char **argv)
     Window window;
     window.setTitle(parser.value(title));
     window.resize(320, 240);
+    QObject::connect(&window, &QWindow::activeChanged, &window, [&window] {
+        std::printf("%s\n", window.isActive() ? "active" : "inactive");
+        std::fflush(stdout);
+    });
     window.show();
     if (parser.isSet(coverAction)) {
         // Set once the window exists on the compositor's side, as an application updates its cover.
