@@ -3,8 +3,8 @@
 #include "quilletcompositorwindow.h"
 #include "qwaylandsurface.h"
 #include "qwaylandsurfaceop.h"
-#include "compositor/clientsurface.h"
-#include "compositor/quilletwaylandserver.h"
+#include "clientsurface.h"
+#include "quilletwaylandserver.h"
 
 #include <QDBusConnection>
 #include <QLoggingCategory>
