@@ -68,6 +68,8 @@ private slots:
     void cleanup();
 
     void clientsAppearInTheSwitcher();
+    void dialogOfAnApplicationIsNoEntry_data();
+    void dialogOfAnApplicationIsNoEntry();
     void closingKeepsOrRemovesTheEntry_data();
     void closingKeepsOrRemovesTheEntry();
     void focusMovesBetweenClients();
@@ -222,6 +224,38 @@ void tst_ApplicationWindows::clientsAppearInTheSwitcher()
     QCOMPARE(window->surface()->className(), QString("quillet.test.b"));
     QVERIFY(!window->isOwnWindow());
     QVERIFY(window->category().isEmpty());
+}
+
+void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("xdg-shell") << QString();
+    QTest::newRow("wl_shell") << "wl-shell";
+}
+
+// An application's dialog is a window of the compositor, transient for the application's main
+// window, and no entry of the switcher.
+void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
+{
+    QFETCH(QString, shell);
+    auto client = startClient(QTCLIENT_PROGRAM, { "--app-id", "quillet.test.dialog", "--title", "Main", "--dialog" }, shell);
+    QVERIFY(client);
+    const auto windowsOfClient = [this, &client] {
+        QList<QuilletCompositorWindow *> windows;
+        const QList<int> ids = m_compositor->windowIds();
+        for (int id : ids) {
+            QuilletCompositorWindow *window = m_compositor->windowForId(id);
+            if (window->processId() == client->pid())
+                windows.append(window);
+        }
+        return windows;
+    };
+    QTRY_COMPARE(windowsOfClient().count(), 2);
+    QuilletCompositorWindow *dialog = windowsOfClient().at(1);
+    QVERIFY(dialog->surface() && dialog->surface()->transientParent());
+    QCOMPARE(dialog->surface()->transientParent(), windowsOfClient().at(0)->surface());
+    QCOMPARE(m_switcher->rowCount(), 1);
+    QCOMPARE(roleAt(0, Roles::TitleRole).toString(), QString("Main"));
 }
 
 void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry_data()

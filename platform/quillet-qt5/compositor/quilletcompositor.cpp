@@ -105,13 +105,16 @@ void QuilletCompositor::lowerWindow(int id)
         m_server->lowerWindow(id);
 }
 
-void QuilletCompositor::handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId)
+void QuilletCompositor::handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
+                                                 int transientParentId)
 {
     if (m_windows.contains(id))
         return;
     auto *surface = new ClientSurface(m_server, id, this);
     surface->setTitle(title);
     surface->setClassName(appId);
+    if (QuilletCompositorWindow *parent = m_windows.value(transientParentId))
+        surface->setTransientParent(parent->surface());
     auto *window = new QuilletCompositorWindow(id, processId, surface);
     connect(window, &QObject::destroyed, surface, &QObject::deleteLater);
     m_server->attachView(id, window);

@@ -65,7 +65,8 @@ private slots:
     void handleDisplayStatus(const QString &status);
 
 private:
-    void handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId);
+    void handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
+                                  int transientParentId);
     void handleClientWindowProperty(int id, const QString &name, const QVariant &value);
 
     QuilletWaylandServer *m_server = nullptr;

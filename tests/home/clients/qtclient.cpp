@@ -2,7 +2,8 @@
 // application id and optionally a cover-action window property. It serves the cover action's
 // D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
 // "inactive" as its window gains and loses the keyboard focus.
-//   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE]
+//   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog]
+// With --dialog it also shows a second window, transient for the first.
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -46,7 +47,8 @@ int main(int argc, char **argv)
     const QCommandLineOption title("title", "", "title");
     const QCommandLineOption service("service", "", "name");
     const QCommandLineOption coverAction("cover-action", "", "value");
-    parser.addOptions({ appId, title, service, coverAction });
+    const QCommandLineOption dialog("dialog");
+    parser.addOptions({ appId, title, service, coverAction, dialog });
     parser.process(app);
     QGuiApplication::setDesktopFileName(parser.value(appId));
 
@@ -67,6 +69,16 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     });
     window.show();
+    Window dialogWindow;
+    if (parser.isSet(dialog)) {
+        // Once the main window is up, as an application opens a dialog.
+        QTimer::singleShot(300, &dialogWindow, [&] {
+            dialogWindow.setTransientParent(&window);
+            dialogWindow.setTitle(QStringLiteral("Dialog"));
+            dialogWindow.resize(200, 100);
+            dialogWindow.show();
+        });
+    }
     if (parser.isSet(coverAction)) {
         // Set once the window exists on the compositor's side, as an application updates its cover.
         QTimer::singleShot(200, &window, [&] {

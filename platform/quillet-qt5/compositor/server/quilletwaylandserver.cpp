@@ -56,6 +56,7 @@ struct QuilletWaylandServer::Private
         QPointer<QWaylandWlShellSurface> wlShellSurface;
         QPointer<QWaylandClient> client;
         QPointer<QWaylandQuickItem> view;
+        QPointer<QWaylandSurface> transientParent; // as a wl_shell client says
         bool mapped = false;
     };
 
@@ -75,6 +76,7 @@ struct QuilletWaylandServer::Private
     int idForSurface(QWaylandSurface *surface) const;
     void addWindow(QWaylandSurface *surface, QWaylandXdgToplevel *toplevel, QWaylandWlShellSurface *wlShellSurface);
     void map(int id);
+    void setTransientParent(int id, QWaylandSurface *parent);
     void removeWindow(int id);
     void setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value);
     void sendPendingFrames();
@@ -167,6 +169,10 @@ void QuilletWaylandServer::Private::addWindow(QWaylandSurface *surface, QWayland
             if (windows.value(id).mapped)
                 emit q->appIdChanged(id, bounded(wlShellSurface->className()));
         });
+        QObject::connect(wlShellSurface, &QWaylandWlShellSurface::setTransient, q,
+                         [this, id](QWaylandSurface *parent) { setTransientParent(id, parent); });
+        QObject::connect(wlShellSurface, &QWaylandWlShellSurface::setPopup, q,
+                         [this, id](QWaylandSeat *, QWaylandSurface *parent) { setTransientParent(id, parent); });
     }
     if (surface->hasContent())
         map(id);
@@ -181,19 +187,31 @@ void QuilletWaylandServer::Private::map(int id)
     const qint64 pid = it->client ? it->client->processId() : 0;
     QString title;
     QString appId;
+    QWaylandSurface *parent = it->transientParent;
     if (it->toplevel) {
         title = it->toplevel->title();
         appId = it->toplevel->appId();
+        if (QWaylandXdgToplevel *parentToplevel = it->toplevel->parentToplevel())
+            parent = parentToplevel->xdgSurface() ? parentToplevel->xdgSurface()->surface() : nullptr;
     } else if (it->wlShellSurface) {
         title = it->wlShellSurface->title();
         appId = it->wlShellSurface->className();
     }
     const QVariantMap pending = properties.value(it->surface);
-    emit q->windowMapped(id, pid, bounded(title), bounded(appId));
+    const int parentId = parent && parent != it->surface && windows.value(idForSurface(parent)).mapped ? idForSurface(parent) : 0;
+    emit q->windowMapped(id, pid, bounded(title), bounded(appId), parentId);
     for (auto property = pending.cbegin(); property != pending.cend(); ++property)
         emit q->windowPropertyChanged(id, property.key(), property.value());
     if (!frameTimer.isActive())
         frameTimer.start();
+}
+
+void QuilletWaylandServer::Private::setTransientParent(int id, QWaylandSurface *parent)
+{
+    const auto it = windows.find(id);
+    // Only before the window is reported: a window does not change its kind once shown.
+    if (it != windows.end() && !it->mapped)
+        it->transientParent = parent;
 }
 
 void QuilletWaylandServer::Private::removeWindow(int id)

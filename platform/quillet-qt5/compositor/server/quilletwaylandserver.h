@@ -53,7 +53,9 @@ public:
     void lowerWindow(int id);
 
 signals:
-    void windowMapped(int id, qint64 processId, const QString &title, const QString &appId);
+    // A window shown on behalf of another of the client's windows (a dialog) names that one as
+    // its transient parent; 0 for none.
+    void windowMapped(int id, qint64 processId, const QString &title, const QString &appId, int transientParentId);
     void titleChanged(int id, const QString &title);
     void appIdChanged(int id, const QString &appId);
     // An invalid value removes the property.
