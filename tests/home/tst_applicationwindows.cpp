@@ -387,7 +387,7 @@ void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent()
         hostile = startQtClient("quillet.test.crash");
         QVERIFY(hostile);
         QTRY_COMPARE(m_windows->rowCount(), 2);
-        ::kill(pid_t(hostile->pid()), SIGSEGV);
+        ::kill(pid_t(hostile->pid()), SIGABRT);
         QTRY_COMPARE_WITH_TIMEOUT(hostile->process->state(), QProcess::NotRunning, 10000);
     } else if (kind == "nobuffer") {
         hostile = startClient(RAWCLIENT_PROGRAM, { "nobuffer" });

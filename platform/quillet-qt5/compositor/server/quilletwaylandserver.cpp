@@ -379,11 +379,14 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
 
     d->compositor = new QWaylandQuickCompositor;
     d->compositor->setSocketName(name);
+    // Extensions and the output belong to the compositor and go with it.
     auto *xdgShell = new QWaylandXdgShell(d->compositor);
     auto *wlShell = new QWaylandWlShell(d->compositor);
-    new QWaylandQtWindowManager(d->compositor);
-    new QWaylandTextInputManager(d->compositor);
+    auto *windowManager = new QWaylandQtWindowManager(d->compositor);
+    auto *textInput = new QWaylandTextInputManager(d->compositor);
     d->output = new QWaylandQuickOutput(d->compositor, window);
+    for (QObject *part : std::initializer_list<QObject *> { xdgShell, wlShell, windowManager, textInput, d->output })
+        part->setParent(d->compositor);
     d->output->setSizeFollowsWindow(true);
     connect(xdgShell, &QWaylandXdgShell::toplevelCreated, this,
             [this](QWaylandXdgToplevel *toplevel, QWaylandXdgSurface *xdgSurface) {
