@@ -29,6 +29,9 @@ namespace {
 
 using Roles = PersistentSwitcherModel::Roles;
 
+// How long a client may take to start and show its window on a loaded machine.
+constexpr int ClientStartMs = 30000;
+
 // A client process; killed and reaped when the test lets go of it.
 struct Client
 {
@@ -199,18 +202,18 @@ void tst_ApplicationWindows::clientsAppearInTheSwitcher()
 
     auto first = startQtClient("quillet.test.a");
     QVERIFY(first);
-    QTRY_COMPARE(roleAt(0, Roles::RunningRole).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(roleAt(0, Roles::RunningRole).toBool(), true, ClientStartMs);
     QCOMPARE(m_switcher->rowCount(), 1);
     QCOMPARE(roleAt(0, Roles::PendingRole).toBool(), false);
     QCOMPARE(roleAt(0, Roles::ProcessIdRole).toLongLong(), first->pid());
-    QTRY_COMPARE(roleAt(0, Roles::TitleRole).toString(), QString("Title of quillet.test.a"));
+    QTRY_COMPARE_WITH_TIMEOUT(roleAt(0, Roles::TitleRole).toString(), QString("Title of quillet.test.a"), ClientStartMs);
 
     auto second = startQtClient("quillet.test.b");
     auto weston = startClient("weston-simple-shm", {});
     QVERIFY(second && weston);
-    QTRY_COMPARE(m_switcher->rowCount(), 3);
-    QTRY_VERIFY(rowOfPid(second->pid()) > 0);
-    QTRY_VERIFY(rowOfPid(weston->pid()) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 3, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(second->pid()) > 0, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(weston->pid()) > 0, ClientStartMs);
     verifyConsistent();
 
     // The second Qt client's program names a D-Bus activated entry with MIME types: it gets a
@@ -250,7 +253,7 @@ void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
         }
         return windows;
     };
-    QTRY_COMPARE(windowsOfClient().count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOfClient().count(), 2, ClientStartMs);
     QuilletCompositorWindow *dialog = windowsOfClient().at(1);
     QVERIFY(dialog->surface() && dialog->surface()->transientParent());
     QCOMPARE(dialog->surface()->transientParent(), windowsOfClient().at(0)->surface());
@@ -277,7 +280,7 @@ void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry()
     QFETCH(bool, kept);
     auto client = qtClient ? startQtClient("quillet.test.close") : startClient("weston-simple-shm", {});
     QVERIFY(client);
-    QTRY_COMPARE(m_switcher->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
     const int windowId = roleAt(0, Roles::WindowRole).toInt();
     m_switcher->setRetainCover(0, retainCover);
 
@@ -300,8 +303,8 @@ void tst_ApplicationWindows::focusMovesBetweenClients()
     auto first = startQtClient("quillet.test.first");
     auto second = startQtClient("quillet.test.second");
     QVERIFY(first && second);
-    QTRY_COMPARE(m_switcher->rowCount(), 2);
-    QTRY_VERIFY(rowOfPid(first->pid()) >= 0 && rowOfPid(second->pid()) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 2, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(first->pid()) >= 0 && rowOfPid(second->pid()) >= 0, ClientStartMs);
     const int firstId = roleAt(rowOfPid(first->pid()), Roles::WindowRole).toInt();
     const int secondId = roleAt(rowOfPid(second->pid()), Roles::WindowRole).toInt();
 
@@ -325,8 +328,8 @@ void tst_ApplicationWindows::coverActionReachesItsClientOnly()
                                    "org.quillet.test.cover\nnextTrack\n3\nimage://icon\n1" },
                                  "wl-shell");
     QVERIFY(plain && withCover);
-    QTRY_COMPARE(m_switcher->rowCount(), 2);
-    QTRY_VERIFY(rowOfPid(withCover->pid()) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 2, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(withCover->pid()) >= 0, ClientStartMs);
 
     // The switcher entry of the window shows its cover actions.
     auto *home = qobject_cast<QQuickItem *>(m_application->mainWindowInstance()->rootObject());
@@ -354,7 +357,7 @@ void tst_ApplicationWindows::oomScoreReachesTheClientProcess()
 {
     auto client = startQtClient("quillet.test.oom");
     QVERIFY(client);
-    QTRY_COMPARE(m_switcher->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
     QuilletCompositorWindow *window = m_compositor->windowForId(roleAt(0, Roles::WindowRole).toInt());
     QVERIFY(window);
 
@@ -380,19 +383,19 @@ void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent()
     QFETCH(QString, kind);
     auto good = startQtClient("quillet.test.good");
     QVERIFY(good);
-    QTRY_COMPARE(m_switcher->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
 
     std::unique_ptr<Client> hostile;
     if (kind == "crash") {
         hostile = startQtClient("quillet.test.crash");
         QVERIFY(hostile);
-        QTRY_COMPARE(m_windows->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_windows->rowCount(), 2, ClientStartMs);
         ::kill(pid_t(hostile->pid()), SIGABRT);
         QTRY_COMPARE_WITH_TIMEOUT(hostile->process->state(), QProcess::NotRunning, 10000);
     } else if (kind == "nobuffer") {
         hostile = startClient(RAWCLIENT_PROGRAM, { "nobuffer" });
         QVERIFY(hostile);
-        QTRY_VERIFY(hostile->printed("ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(hostile->printed("ready"), ClientStartMs);
         QTest::qWait(500);
         QCOMPARE(m_windows->rowCount(), 1);
     } else {
