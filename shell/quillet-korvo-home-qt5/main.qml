@@ -1,5 +1,6 @@
 import QtQuick 2.6
 import com.korvo.quillet 0.1
+import com.korvo.coveractions 0.1
 import Velmora.Quillet 1.0
 import "notifications"
 import "sim"
@@ -61,7 +62,7 @@ Rectangle {
     Column {
         id: content
         objectName: "content"
-        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: switcherRow.top; margins: 24 }
         spacing: 12
 
         Repeater {
@@ -69,6 +70,48 @@ Rectangle {
             delegate: NotificationGroupItem {
                 group: model.object
                 width: content.width
+            }
+        }
+    }
+
+    // The application switcher: one entry per application window (kept as a cover when asked),
+    // each with the actions its application publishes for its cover.
+    PersistentSwitcherModel {
+        id: switcher
+        objectName: "switcher"
+        model: SwitcherModel {}
+    }
+
+    Row {
+        id: switcherRow
+        objectName: "switcherRow"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
+        height: 96
+        spacing: 12
+
+        Repeater {
+            model: switcher
+            delegate: Rectangle {
+                objectName: "switcherEntry"
+                property int windowId: model.window
+                width: 160
+                height: 96
+                radius: 8
+                color: model.running ? "#40607c" : "#303840"
+
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - 16
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: model.title
+                    textFormat: Text.PlainText
+                    color: "white"
+                }
+                CoverActionModel {
+                    objectName: "coverActions"
+                    window: model.window
+                }
             }
         }
     }

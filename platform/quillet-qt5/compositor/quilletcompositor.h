@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QUrl>
 
+class QQuickWindow;
 class QuilletCompositorWindow;
+class QuilletWaylandServer;
 
 namespace ContentAction {
 class Action;
@@ -27,6 +29,19 @@ public:
     Q_INVOKABLE QuilletCompositorWindow *windowForId(int id) const;
     // Every window id, in the order the windows appeared.
     QList<int> windowIds() const;
+
+    // Serves real Wayland clients, showing them on the window's screen; their top-level windows
+    // become compositor windows. False when no socket could be opened.
+    bool startServer(QQuickWindow *window);
+    // The socket's name under XDG_RUNTIME_DIR, empty without a server.
+    QByteArray socketName() const;
+
+    // Operations on a client's window; false when there is no such window or its client cannot
+    // be asked. Raising and lowering restack the window's view among its siblings.
+    Q_INVOKABLE bool closeWindow(int id);
+    Q_INVOKABLE bool focusWindow(int id);
+    Q_INVOKABLE void raiseWindow(int id);
+    Q_INVOKABLE void lowerWindow(int id);
 
     // Adds a window the compositor now shows (it takes ownership) and announces it.
     void addWindow(QuilletCompositorWindow *window);
@@ -50,6 +65,11 @@ private slots:
     void handleDisplayStatus(const QString &status);
 
 private:
+    void handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
+                                  int transientParentId);
+    void handleClientWindowProperty(int id, const QString &name, const QVariant &value);
+
+    QuilletWaylandServer *m_server = nullptr;
     QMap<int, QuilletCompositorWindow *> m_windows;
     QList<int> m_order;
 };

@@ -28,7 +28,8 @@ public:
 
     QQmlEngine *engine() const;
 
-    // Creates the compositor (when there is none) and loads its QML document, which sees it as
+    // Creates the compositor (when there is none), starts serving Wayland clients on a real
+    // display, and loads its QML document, which sees it as
     // the context property "compositor".
     void setCompositorPath(const QString &path);
     QString compositorPath() const;

@@ -81,6 +81,12 @@ void HomeApplication::setCompositorPath(const QString &path)
     QuilletCompositor *compositor = QuilletCompositor::instance();
     if (!compositor)
         compositor = new QuilletCompositor(this);
+    // Clients are served wherever the home window reaches a real display; platforms without one
+    // (offscreen, minimal) keep a compositor without clients.
+    const QString platform = platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")
+        && !compositor->startServer(mainWindowInstance()))
+        qCWarning(lcHome) << "The compositor serves no Wayland clients";
 
     delete m_compositorRoot;
     if (!QmlPath::isLoadable(QUrl(path))) {

@@ -1,0 +1,70 @@
+#ifndef QUILLETWAYLANDSERVER_H
+#define QUILLETWAYLANDSERVER_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QVariant>
+#include <memory>
+
+class QQuickItem;
+class QQuickWindow;
+
+// The Wayland side of the compositor: it opens the socket, speaks xdg-shell (stable), wl_shell,
+// Qt's window-manager and text-input extensions and the window-property surface extension, and
+// reports the clients' top-level windows with plain values, so that no header of Qt's compositor
+// module reaches the rest of the framework. A window is reported once its client has committed
+// content, and reported gone when its surface or its client goes away. Everything a client sends
+// is bounded: windows per client and in all, text lengths, property names, counts and sizes.
+class QuilletWaylandServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Limits
+    {
+        int windowsPerClient = 32;
+        int windows = 256;
+        int textLength = 1024;
+        int propertiesPerWindow = 64;
+        int propertyNameLength = 128;
+        int propertyValueBytes = 64 * 1024;
+    };
+
+    explicit QuilletWaylandServer(QObject *parent = nullptr);
+    ~QuilletWaylandServer() override;
+
+    void setLimits(const Limits &limits);
+
+    // Opens the socket under XDG_RUNTIME_DIR and shows clients on the window's output. The name is
+    // WAYLAND_DISPLAY's when that is set and free, else the first free "wayland-N"; the name
+    // chosen is put into WAYLAND_DISPLAY for the processes started from now on. False when no
+    // socket can be opened.
+    bool start(QQuickWindow *window);
+    QByteArray socketName() const;
+
+    // Asks the client to close its window (xdg-shell); false when its shell cannot ask that.
+    bool closeWindow(int id);
+    // Gives the window the keyboard focus.
+    bool focusWindow(int id);
+    // Shows the window's content in the container, filling it.
+    void attachView(int id, QQuickItem *container);
+    // The stacking order of a window's view among its siblings.
+    void raiseWindow(int id);
+    void lowerWindow(int id);
+
+signals:
+    // A window shown on behalf of another of the client's windows (a dialog) names that one as
+    // its transient parent; 0 for none.
+    void windowMapped(int id, qint64 processId, const QString &title, const QString &appId, int transientParentId);
+    void titleChanged(int id, const QString &title);
+    void appIdChanged(int id, const QString &appId);
+    // An invalid value removes the property.
+    void windowPropertyChanged(int id, const QString &name, const QVariant &value);
+    void windowUnmapped(int id);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+#endif

@@ -1,0 +1,94 @@
+// A small Qt application for the compositor tests: one raster window with a title, an
+// application id and optionally a cover-action window property. It serves the cover action's
+// D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
+// "inactive" as its window gains and loses the keyboard focus.
+//   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog]
+// With --dialog it also shows a second window, transient for the first.
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+#include <cstdio>
+#include <qpa/qplatformnativeinterface.h>
+
+namespace {
+
+class CoverActions : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void nextTrack(int argument) { report("nextTrack", argument); }
+    void previousTrack(int argument) { report("previousTrack", argument); }
+
+private:
+    static void report(const char *method, int argument)
+    {
+        std::printf("triggered %s %d\n", method, argument);
+        std::fflush(stdout);
+    }
+};
+
+class Window : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor("#3070a0")); }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption appId("app-id", "", "id");
+    const QCommandLineOption title("title", "", "title");
+    const QCommandLineOption service("service", "", "name");
+    const QCommandLineOption coverAction("cover-action", "", "value");
+    const QCommandLineOption dialog("dialog");
+    parser.addOptions({ appId, title, service, coverAction, dialog });
+    parser.process(app);
+    QGuiApplication::setDesktopFileName(parser.value(appId));
+
+    CoverActions actions;
+    if (parser.isSet(service)) {
+        const QString name = parser.value(service);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString path = QLatin1Char('/') + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
+        if (!bus.registerService(name) || !bus.registerObject(path, &actions, QDBusConnection::ExportAllSlots))
+            return 2;
+    }
+
+    Window window;
+    window.setTitle(parser.value(title));
+    window.resize(320, 240);
+    QObject::connect(&window, &QWindow::activeChanged, &window, [&window] {
+        std::printf("%s\n", window.isActive() ? "active" : "inactive");
+        std::fflush(stdout);
+    });
+    window.show();
+    Window dialogWindow;
+    if (parser.isSet(dialog)) {
+        // Once the main window is up, as an application opens a dialog.
+        QTimer::singleShot(300, &dialogWindow, [&] {
+            dialogWindow.setTransientParent(&window);
+            dialogWindow.setTitle(QStringLiteral("Dialog"));
+            dialogWindow.resize(200, 100);
+            dialogWindow.show();
+        });
+    }
+    if (parser.isSet(coverAction)) {
+        // Set once the window exists on the compositor's side, as an application updates its cover.
+        QTimer::singleShot(200, &window, [&] {
+            QGuiApplication::platformNativeInterface()->setWindowProperty(
+                window.handle(), QStringLiteral("_APP_COVER_ACTION"), parser.value(coverAction));
+        });
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+#include "qtclient.moc"

@@ -1,0 +1,438 @@
+// The home program on the reference shell as a real Wayland compositor on a virtual X server:
+// Qt applications (on Qt's Wayland platform) and a weston demo client connect to its socket and
+// show up in the switcher with their process ids and desktop entries; closing, cover actions and
+// OOM scores reach the real clients; crashing, silent and flooding clients leave it consistent.
+#include "coveractionmodel.h"
+#include "homeapplication.h"
+#include "homestartup.h"
+#include "homewindow.h"
+#include "korvosysteminfo.h"
+#include "launcheritem.h"
+#include "persistentswitchermodel.h"
+#include "processinfo.h"
+#include "quilletcompositor.h"
+#include "quilletcompositorwindow.h"
+#include "qwaylandsurface.h"
+#include "switchermodel.h"
+#include "testenvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QProcess>
+#include <QQuickItem>
+#include <QtTest>
+#include <csignal>
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+
+using Roles = PersistentSwitcherModel::Roles;
+
+// How long a client may take to start and show its window on a loaded machine.
+constexpr int ClientStartMs = 30000;
+
+// A client process; killed and reaped when the test lets go of it.
+struct Client
+{
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray output;
+    qint64 pid() const { return process->processId(); }
+    // Whether the client printed `text` so far; safe to ask again.
+    bool printed(const QByteArray &text)
+    {
+        output += process->readAllStandardOutput();
+        return output.contains(text);
+    }
+    ~Client()
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
+
+class tst_ApplicationWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_ApplicationWindows(HomeApplication *application)
+        : m_application(application)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clientsAppearInTheSwitcher();
+    void dialogOfAnApplicationIsNoEntry_data();
+    void dialogOfAnApplicationIsNoEntry();
+    void closingKeepsOrRemovesTheEntry_data();
+    void closingKeepsOrRemovesTheEntry();
+    void focusMovesBetweenClients();
+    void coverActionReachesItsClientOnly();
+    void oomScoreReachesTheClientProcess();
+    void hostileClientsLeaveTheModelsConsistent_data();
+    void hostileClientsLeaveTheModelsConsistent();
+
+private:
+    std::unique_ptr<Client> startQtClient(const QString &appId, const QStringList &extra = {});
+    std::unique_ptr<Client> startClient(const QString &program, const QStringList &arguments,
+                                        const QString &shell = QString());
+    int rowOfPid(qint64 pid) const;
+    QVariant roleAt(int row, int role) const;
+    void verifyConsistent() const;
+
+    HomeApplication *m_application;
+    QuilletCompositor *m_compositor = nullptr;
+    SwitcherModel *m_windows = nullptr;
+    PersistentSwitcherModel *m_switcher = nullptr;
+    QString m_applications;
+    std::unique_ptr<QAbstractItemModelTester> m_windowsTester;
+    std::unique_ptr<QAbstractItemModelTester> m_switcherTester;
+};
+
+void tst_ApplicationWindows::initTestCase()
+{
+    HomeStartup::Paths paths;
+    paths.homeDirectory = TestEnvironment::makeScratchDirectory("home");
+    HomeStartup startup(paths);
+    startup.run(m_application);
+    m_compositor = QuilletCompositor::instance();
+    QVERIFY(m_compositor);
+    QVERIFY2(!m_compositor->socketName().isEmpty(), "the compositor opened no Wayland socket");
+    QCOMPARE(qgetenv("WAYLAND_DISPLAY"), m_compositor->socketName());
+
+    QObject *home = m_application->mainWindowInstance()->rootObject();
+    QVERIFY(home);
+    m_switcher = home->findChild<PersistentSwitcherModel *>("switcher");
+    QVERIFY(m_switcher);
+    m_windows = qobject_cast<SwitcherModel *>(m_switcher->model());
+    QVERIFY(m_windows);
+    m_windowsTester = std::make_unique<QAbstractItemModelTester>(m_windows);
+    m_switcherTester = std::make_unique<QAbstractItemModelTester>(m_switcher);
+
+    // Desktop entries named after the clients' programs, in a directory of our own.
+    m_applications = TestEnvironment::makeScratchDirectory("applications");
+    m_windows->setProcessInfo(ProcessInfo(QStringLiteral("/proc"), m_applications));
+    const auto writeEntry = [this](const QString &name, const QByteArray &keys) {
+        QFile file(m_applications + '/' + name + ".desktop");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n" + keys);
+    };
+    writeEntry("qtclient", "Exec=" QTCLIENT_PROGRAM " --app-id quillet.test.a\nMimeType=text/plain;\nDBusActivatable=true\n");
+    writeEntry("weston-simple-shm", "Exec=weston-simple-shm\n");
+}
+
+void tst_ApplicationWindows::init()
+{
+    QCOMPARE(m_switcher->rowCount(), 0);
+}
+
+void tst_ApplicationWindows::cleanup()
+{
+    // Clients of a test are gone by now; their retained covers go too.
+    QTRY_COMPARE(m_windows->rowCount(), 0);
+    while (m_switcher->rowCount() > 0)
+        m_switcher->remove(0);
+}
+
+std::unique_ptr<Client> tst_ApplicationWindows::startQtClient(const QString &appId, const QStringList &extra)
+{
+    return startClient(QTCLIENT_PROGRAM, QStringList { "--app-id", appId, "--title", "Title of " + appId } + extra);
+}
+
+std::unique_ptr<Client> tst_ApplicationWindows::startClient(const QString &program, const QStringList &arguments,
+                                                            const QString &shell)
+{
+    auto client = std::make_unique<Client>();
+    client->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!shell.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_WAYLAND_SHELL_INTEGRATION", shell);
+        client->process->setProcessEnvironment(environment);
+    }
+    client->process->start(program, arguments);
+    if (!client->process->waitForStarted(10000))
+        return nullptr;
+    return client;
+}
+
+int tst_ApplicationWindows::rowOfPid(qint64 pid) const
+{
+    for (int row = 0; row < m_switcher->rowCount(); ++row) {
+        if (roleAt(row, Roles::ProcessIdRole).toLongLong() == pid)
+            return row;
+    }
+    return -1;
+}
+
+QVariant tst_ApplicationWindows::roleAt(int row, int role) const
+{
+    return m_switcher->data(m_switcher->index(row), role);
+}
+
+// Every running entry names a window the compositor has, of the process the entry reports.
+void tst_ApplicationWindows::verifyConsistent() const
+{
+    QVERIFY(m_compositor == QuilletCompositor::instance());
+    for (int row = 0; row < m_switcher->rowCount(); ++row) {
+        if (!roleAt(row, Roles::RunningRole).toBool())
+            continue;
+        QuilletCompositorWindow *window = m_compositor->windowForId(roleAt(row, Roles::WindowRole).toInt());
+        QVERIFY(window);
+        QCOMPARE(roleAt(row, Roles::ProcessIdRole).toLongLong(), window->processId());
+    }
+}
+
+// A launched entry's placeholder takes the first Qt client's window; a second Qt client and the
+// weston client get entries of their own, each with its process id, title and desktop entry.
+void tst_ApplicationWindows::clientsAppearInTheSwitcher()
+{
+    LauncherItem launched(m_applications + "/qtclient.desktop");
+    QVERIFY(launched.isValid());
+    m_switcher->append(&launched);
+    QCOMPARE(roleAt(0, Roles::PendingRole).toBool(), true);
+
+    auto first = startQtClient("quillet.test.a");
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(roleAt(0, Roles::RunningRole).toBool(), true, ClientStartMs);
+    QCOMPARE(m_switcher->rowCount(), 1);
+    QCOMPARE(roleAt(0, Roles::PendingRole).toBool(), false);
+    QCOMPARE(roleAt(0, Roles::ProcessIdRole).toLongLong(), first->pid());
+    QTRY_COMPARE_WITH_TIMEOUT(roleAt(0, Roles::TitleRole).toString(), QString("Title of quillet.test.a"), ClientStartMs);
+
+    auto second = startQtClient("quillet.test.b");
+    auto weston = startClient("weston-simple-shm", {});
+    QVERIFY(second && weston);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 3, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(second->pid()) > 0, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(weston->pid()) > 0, ClientStartMs);
+    verifyConsistent();
+
+    // The second Qt client's program names a D-Bus activated entry with MIME types: it gets a
+    // launcher item of its own. The weston client's entry is neither.
+    const auto *item = qobject_cast<LauncherItem *>(roleAt(rowOfPid(second->pid()), Roles::LauncherItemRole).value<QObject *>());
+    QVERIFY(item);
+    QCOMPARE(item->filePath(), m_applications + "/qtclient.desktop");
+    QVERIFY(!roleAt(rowOfPid(weston->pid()), Roles::LauncherItemRole).value<QObject *>());
+    QuilletCompositorWindow *window = m_compositor->windowForId(roleAt(rowOfPid(second->pid()), Roles::WindowRole).toInt());
+    QVERIFY(window && window->surface());
+    QCOMPARE(window->surface()->className(), QString("quillet.test.b"));
+    QVERIFY(!window->isOwnWindow());
+    QVERIFY(window->category().isEmpty());
+}
+
+void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("xdg-shell") << QString();
+    QTest::newRow("wl_shell") << "wl-shell";
+}
+
+// An application's dialog is a window of the compositor, transient for the application's main
+// window, and no entry of the switcher.
+void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
+{
+    QFETCH(QString, shell);
+    auto client = startClient(QTCLIENT_PROGRAM, { "--app-id", "quillet.test.dialog", "--title", "Main", "--dialog" }, shell);
+    QVERIFY(client);
+    const auto windowsOfClient = [this, &client] {
+        QList<QuilletCompositorWindow *> windows;
+        const QList<int> ids = m_compositor->windowIds();
+        for (int id : ids) {
+            QuilletCompositorWindow *window = m_compositor->windowForId(id);
+            if (window->processId() == client->pid())
+                windows.append(window);
+        }
+        return windows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOfClient().count(), 2, ClientStartMs);
+    QuilletCompositorWindow *dialog = windowsOfClient().at(1);
+    QVERIFY(dialog->surface() && dialog->surface()->transientParent());
+    QCOMPARE(dialog->surface()->transientParent(), windowsOfClient().at(0)->surface());
+    QCOMPARE(m_switcher->rowCount(), 1);
+    QCOMPARE(roleAt(0, Roles::TitleRole).toString(), QString("Main"));
+}
+
+void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry_data()
+{
+    QTest::addColumn<bool>("qtClient");
+    QTest::addColumn<bool>("retainCover");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Qt client with its launcher item, cover retained") << true << true << true;
+    QTest::newRow("Qt client with its launcher item, cover not retained") << true << false << false;
+    QTest::newRow("weston client without launcher item") << false << true << false;
+}
+
+// The compositor asks the client to close; the client exits, and the entry stays as a cover or
+// goes as the entry's launcher item and retain flag say.
+void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry()
+{
+    QFETCH(bool, qtClient);
+    QFETCH(bool, retainCover);
+    QFETCH(bool, kept);
+    auto client = qtClient ? startQtClient("quillet.test.close") : startClient("weston-simple-shm", {});
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
+    const int windowId = roleAt(0, Roles::WindowRole).toInt();
+    m_switcher->setRetainCover(0, retainCover);
+
+    QVERIFY(m_compositor->closeWindow(windowId));
+    // The compositor runs in this thread: wait with the event loop running.
+    QTRY_COMPARE_WITH_TIMEOUT(client->process->state(), QProcess::NotRunning, 10000);
+    QTRY_VERIFY(!m_compositor->windowForId(windowId));
+    QCOMPARE(m_switcher->rowCount(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(roleAt(0, Roles::RunningRole).toBool(), false);
+        QCOMPARE(roleAt(0, Roles::ProcessIdRole).toInt(), -1);
+        QCOMPARE(roleAt(0, Roles::WindowRole).toInt(), windowId);
+    }
+    QVERIFY(!m_compositor->closeWindow(windowId));
+}
+
+// The keyboard focus goes to the window asked for, and leaves the one that had it.
+void tst_ApplicationWindows::focusMovesBetweenClients()
+{
+    auto first = startQtClient("quillet.test.first");
+    auto second = startQtClient("quillet.test.second");
+    QVERIFY(first && second);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 2, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(first->pid()) >= 0 && rowOfPid(second->pid()) >= 0, ClientStartMs);
+    const int firstId = roleAt(rowOfPid(first->pid()), Roles::WindowRole).toInt();
+    const int secondId = roleAt(rowOfPid(second->pid()), Roles::WindowRole).toInt();
+
+    QVERIFY(m_compositor->focusWindow(firstId));
+    QTRY_VERIFY(first->printed("active"));
+    QVERIFY(m_compositor->focusWindow(secondId));
+    QTRY_VERIFY(second->printed("active"));
+    QTRY_VERIFY(first->printed("inactive"));
+    QVERIFY(!m_compositor->focusWindow(secondId + 1000));
+}
+
+// Two clients serve the same method under their own names; the action published by one of them
+// reaches it alone.
+void tst_ApplicationWindows::coverActionReachesItsClientOnly()
+{
+    auto plain = startQtClient("quillet.test.plain", { "--service", "org.quillet.test.plain" });
+    // Qt applications send window properties on wl_shell surfaces.
+    auto withCover = startClient(QTCLIENT_PROGRAM,
+                                 { "--app-id", "quillet.test.cover", "--title", "Cover", "--service",
+                                   "org.quillet.test.cover", "--cover-action",
+                                   "org.quillet.test.cover\nnextTrack\n3\nimage://icon\n1" },
+                                 "wl-shell");
+    QVERIFY(plain && withCover);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 2, ClientStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPid(withCover->pid()) >= 0, ClientStartMs);
+
+    // The switcher entry of the window shows its cover actions.
+    auto *home = qobject_cast<QQuickItem *>(m_application->mainWindowInstance()->rootObject());
+    QQuickItem *row = home ? home->findChild<QQuickItem *>("switcherRow") : nullptr;
+    QVERIFY(row);
+    const int windowId = roleAt(rowOfPid(withCover->pid()), Roles::WindowRole).toInt();
+    CoverActionModel *actions = nullptr;
+    const QList<QQuickItem *> entries = row->childItems();
+    for (QQuickItem *entry : entries) {
+        if (entry->property("windowId").toInt() == windowId)
+            actions = entry->findChild<CoverActionModel *>("coverActions");
+    }
+    QVERIFY(actions);
+    QTRY_COMPARE(actions->count(), 1);
+    QCOMPARE(actions->background(), true);
+
+    actions->trigger(0);
+    QTRY_VERIFY(withCover->printed("triggered nextTrack 3"));
+    QTest::qWait(300);
+    QVERIFY(!plain->printed("triggered"));
+}
+
+// A client in the background gets its out-of-memory score; its own process entry shows it.
+void tst_ApplicationWindows::oomScoreReachesTheClientProcess()
+{
+    auto client = startQtClient("quillet.test.oom");
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
+    QuilletCompositorWindow *window = m_compositor->windowForId(roleAt(0, Roles::WindowRole).toInt());
+    QVERIFY(window);
+
+    KorvoSystemInfo info;
+    info.adjustOOMScore(600, window);
+    QFile score(QString("/proc/%1/oom_score_adj").arg(client->pid()));
+    QVERIFY(score.open(QIODevice::ReadOnly));
+    QCOMPARE(score.readAll().trimmed(), QByteArray("600"));
+}
+
+void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("crashes after showing its window") << "crash";
+    QTest::newRow("never commits a buffer") << "nobuffer";
+    QTest::newRow("floods the compositor with windows") << "flood";
+}
+
+// Beside a well-behaved client, a hostile one comes and goes; the well-behaved one keeps its
+// single entry, and every entry names a live window.
+void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent()
+{
+    QFETCH(QString, kind);
+    auto good = startQtClient("quillet.test.good");
+    QVERIFY(good);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
+
+    std::unique_ptr<Client> hostile;
+    if (kind == "crash") {
+        hostile = startQtClient("quillet.test.crash");
+        QVERIFY(hostile);
+        QTRY_COMPARE_WITH_TIMEOUT(m_windows->rowCount(), 2, ClientStartMs);
+        ::kill(pid_t(hostile->pid()), SIGABRT);
+        QTRY_COMPARE_WITH_TIMEOUT(hostile->process->state(), QProcess::NotRunning, 10000);
+    } else if (kind == "nobuffer") {
+        hostile = startClient(RAWCLIENT_PROGRAM, { "nobuffer" });
+        QVERIFY(hostile);
+        QTRY_VERIFY_WITH_TIMEOUT(hostile->printed("ready"), ClientStartMs);
+        QTest::qWait(500);
+        QCOMPARE(m_windows->rowCount(), 1);
+    } else {
+        hostile = startClient(RAWCLIENT_PROGRAM, { "flood", "500" });
+        QVERIFY(hostile);
+        QTRY_COMPARE_WITH_TIMEOUT(hostile->process->state(), QProcess::NotRunning, 20000);
+        QVERIFY(hostile->printed("disconnected"));
+    }
+    verifyConsistent();
+    QTRY_COMPARE(m_windows->rowCount(), 1);
+    // A crashed application's entry may stay as its cover, without a window.
+    QList<qint64> running;
+    for (int row = 0; row < m_switcher->rowCount(); ++row) {
+        if (roleAt(row, Roles::RunningRole).toBool())
+            running.append(roleAt(row, Roles::ProcessIdRole).toLongLong());
+        else
+            QCOMPARE(roleAt(row, Roles::ProcessIdRole).toInt(), -1);
+    }
+    QCOMPARE(running, QList<qint64> { good->pid() });
+    verifyConsistent();
+}
+
+int main(int argc, char **argv)
+{
+    // Real OpenGL on the virtual X server: client buffers become textures.
+    if (!qEnvironmentVariableIsEmpty("QUILLET_X_DISPLAY")) {
+        qputenv("DISPLAY", qgetenv("QUILLET_X_DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qunsetenv("QT_QUICK_BACKEND");
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        // Kept loaded, so the leak checker can tell the driver's own allocations apart.
+        dlopen(QUILLET_MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE);
+    }
+    HomeStartup::addQmlDirectory(); // the reference shell of the build tree
+    HomeApplication application(argc, argv, QString());
+    tst_ApplicationWindows test(&application);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_applicationwindows.moc"
