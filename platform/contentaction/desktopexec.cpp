@@ -42,13 +42,12 @@ bool split(const QString &exec, QStringList *arguments)
 // An argument with its field codes expanded; false when it is a field code that goes away.
 bool expand(const QString &argument, const QUrl &url, bool *urlUsed, QString *expanded)
 {
-    if (argument == QLatin1String("%u") || argument == QLatin1String("%U")) {
-        *expanded = url.toString();
-        *urlUsed = true;
-        return true;
-    }
-    if (argument == QLatin1String("%f") || argument == QLatin1String("%F")) {
-        *expanded = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    const bool linkCode = argument == QLatin1String("%u") || argument == QLatin1String("%U");
+    const bool fileCode = argument == QLatin1String("%f") || argument == QLatin1String("%F");
+    if (linkCode || fileCode) {
+        if (url.isEmpty())
+            return false;
+        *expanded = fileCode && url.isLocalFile() ? url.toLocalFile() : url.toString();
         *urlUsed = true;
         return true;
     }
@@ -86,7 +85,7 @@ QStringList commandLine(const QString &exec, const QUrl &url)
     }
     if (command.isEmpty() || command.first().isEmpty())
         return {};
-    if (!urlUsed)
+    if (!urlUsed && !url.isEmpty())
         command.append(url.toString());
     return command;
 }

@@ -22,7 +22,7 @@ LauncherFolderModel::LauncherFolderModel(QObject *parent)
     , m_directories { QStringLiteral("/usr/share/applications") }
 {
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &LauncherFolderModel::load);
-    setDirectories(m_directories);
+    watchDirectories();
 }
 
 LauncherFolderModel::~LauncherFolderModel() = default;
@@ -39,10 +39,18 @@ QStringList LauncherFolderModel::directories() const
 
 void LauncherFolderModel::setDirectories(const QStringList &directories)
 {
+    if (m_directories == directories)
+        return;
     m_directories = directories;
+    emit directoriesChanged();
+    watchDirectories();
+}
+
+void LauncherFolderModel::watchDirectories()
+{
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
-    for (const QString &directory : directories) {
+    for (const QString &directory : qAsConst(m_directories)) {
         if (QFileInfo(directory).isDir())
             m_watcher.addPath(directory);
     }

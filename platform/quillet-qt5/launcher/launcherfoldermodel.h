@@ -17,6 +17,7 @@ class LauncherItem;
 class LauncherFolderModel : public QObjectListModel
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList directories READ directories WRITE setDirectories NOTIFY directoriesChanged)
 
 public:
     explicit LauncherFolderModel(QObject *parent = nullptr);
@@ -32,7 +33,11 @@ public slots:
     // Reads the directories and the configuration file again.
     void load();
 
+signals:
+    void directoriesChanged();
+
 private:
+    void watchDirectories();
     QHash<QString, LauncherItem *> scanApplications();
 
     QStringList m_directories;

@@ -1,6 +1,30 @@
 #include "launcheritem.h"
 
+#include "quilletcompositor.h"
+
+#include <desktopexec.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+Q_LOGGING_CATEGORY(lcLauncher, "org.velmoraos.quillet.launcher", QtWarningMsg)
+
+// The bus name of a D-Bus activated application: its desktop file's name without the suffix,
+// when that is a well-formed bus name of at least two elements.
+QString busNameOf(const QString &fileId)
+{
+    static const QRegularExpression busName(
+        QStringLiteral("^[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+$"));
+    const QString name = fileId.endsWith(QLatin1String(".desktop")) ? fileId.chopped(8) : QString();
+    return name.size() <= 255 && busName.match(name).hasMatch() ? name : QString();
+}
+} // namespace
 
 LauncherItem::LauncherItem(const QString &filePath, QObject *parent)
     : QObject(parent)
@@ -45,6 +69,42 @@ void LauncherItem::setIsLaunching(bool launching)
 QString LauncherItem::readValue(const QString &key) const
 {
     return m_entry.value(key);
+}
+
+bool LauncherItem::launchApplication()
+{
+    if (!isValid())
+        return false;
+    if (dBusActivated()) {
+        const QString name = busNameOf(fileID());
+        if (name.isEmpty()) {
+            qCWarning(lcLauncher) << "Not launching" << fileID() << ": its name is no D-Bus name";
+            return false;
+        }
+        QString path = QLatin1Char('/') + name;
+        path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+        QDBusMessage activate = QDBusMessage::createMethodCall(name, path, QStringLiteral("org.freedesktop.Application"),
+                                                               QStringLiteral("Activate"));
+        activate << QVariantMap();
+        if (!QDBusConnection::sessionBus().send(activate))
+            return false;
+    } else {
+        QStringList command = DesktopExec::commandLine(exec(), QUrl());
+        if (command.isEmpty())
+            return false;
+        QProcess process;
+        process.setProgram(command.takeFirst());
+        process.setArguments(command);
+        process.setWorkingDirectory(QDir::homePath());
+        QuilletCompositor *compositor = QuilletCompositor::instance();
+        process.setProcessEnvironment(compositor ? compositor->clientEnvironment()
+                                                 : QProcessEnvironment::systemEnvironment());
+        if (!process.startDetached()) {
+            qCWarning(lcLauncher) << "Could not start" << process.program() << "for" << fileID();
+            return false;
+        }
+    }
+    return true;
 }
 
 void LauncherItem::reload()

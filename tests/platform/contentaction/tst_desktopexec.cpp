@@ -32,6 +32,8 @@ void tst_DesktopExec::commandLine_data()
     QTest::newRow("unterminated quote") << "viewer \"%u" << file << QStringList();
     QTest::newRow("empty") << "" << file << QStringList();
     QTest::newRow("only a field code") << "%i" << file << QStringList();
+    QTest::newRow("no URL: its field codes dropped") << "viewer --new %U %f" << QString() << QStringList { "viewer", "--new" };
+    QTest::newRow("no URL: nothing appended") << "viewer \"a b\"" << QString() << QStringList { "viewer", "a b" };
 }
 
 void tst_DesktopExec::commandLine()
