@@ -15,6 +15,7 @@
 #include "korvonotificationlistmodel.h"
 #include "korvosysteminfo.h"
 #include "latch.h"
+#include "launcherfoldermodel.h"
 #include "launcherview.h"
 #include "locationstatus.h"
 #include "lockscreen.h"
@@ -178,6 +179,7 @@ void HomeStartup::registerTypesBeforeOperator()
     qmlRegisterType<LocationStatus>(HomeUri, 0, 1, "LocationStatus");
     qmlRegisterType<PersistentSwitcherModel>(HomeUri, 0, 1, "PersistentSwitcherModel");
     qmlRegisterType<WindowCache>(HomeUri, 0, 1, "WindowCache");
+    qmlRegisterType<LauncherFolderModel>(HomeUri, 0, 1, "LauncherFolderModel");
     qmlRegisterType<Latch>(HomeUri, 0, 1, "Latch");
     qmlRegisterType<NetworkTrafficMonitor>(HomeUri, 0, 1, "NetworkTrafficMonitor");
     qmlRegisterType<VoicecallAgent>(HomeUri, 0, 1, "VoicecallAgent");

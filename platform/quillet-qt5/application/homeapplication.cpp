@@ -5,6 +5,7 @@
 #include "notificationmanager.h"
 #include "qmlpath.h"
 #include "quilletcompositor.h"
+#include "quilletcompositorwindow.h"
 #include "quilletsettings.h"
 #include "usbmodeselector.h"
 
@@ -39,6 +40,9 @@ HomeApplication::HomeApplication(int &argc, char **argv, const QString &qmlPath)
     // Documents never create one, so it has no name.
     static const int launcherItemType = qmlRegisterAnonymousType<LauncherItem>("QuilletQt5", 1);
     Q_UNUSED(launcherItemType)
+    // Likewise the compositor's windows, which its signals and windowForId() hand to documents.
+    static const int windowType = qmlRegisterAnonymousType<QuilletCompositorWindow>("QuilletQt5", 1);
+    Q_UNUSED(windowType)
     connect(m_engine.get(), &QQmlEngine::quit, this, &QGuiApplication::quit);
     m_engine->rootContext()->setContextProperty(QStringLiteral("usbModeSelector"), m_usbModeSelector);
     NotificationManager::instance(true);
@@ -94,8 +98,10 @@ void HomeApplication::setCompositorPath(const QString &path)
                           << QList<QQmlError> { HomeWindow::notLoadableError(QUrl(path)) };
         return;
     }
+    // Every home document reaches the compositor as "compositor": the home window's switcher
+    // shows and activates the windows the compositor document lays out.
+    m_engine->rootContext()->setContextProperty(QStringLiteral("compositor"), compositor);
     auto *context = new QQmlContext(m_engine->rootContext(), compositor);
-    context->setContextProperty(QStringLiteral("compositor"), compositor);
     QQmlComponent component(m_engine.get(), QUrl(path), QQmlComponent::PreferSynchronous);
     m_compositorRoot = component.create(context);
     if (!m_compositorRoot) {
@@ -103,6 +109,10 @@ void HomeApplication::setCompositorPath(const QString &path)
         return;
     }
     m_compositorRoot->setParent(compositor);
+    // The compositor's scene is the home window's: a visual root joins it, to show the client
+    // windows the compositor places in it; where it stacks is the document's own choice.
+    if (auto *item = qobject_cast<QQuickItem *>(m_compositorRoot))
+        item->setParentItem(mainWindowInstance()->contentItem());
 }
 
 QString HomeApplication::compositorPath() const

@@ -6,6 +6,8 @@
 #include "clientsurface.h"
 #include "quilletwaylandserver.h"
 
+#include <contentaction.h>
+
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -71,12 +73,27 @@ bool QuilletCompositor::startServer(QQuickWindow *window)
             window->surface()->setClassName(appId);
     });
     connect(m_server, &QuilletWaylandServer::windowPropertyChanged, this, &QuilletCompositor::handleClientWindowProperty);
+    connect(m_server, &QuilletWaylandServer::openUrlRequested, this,
+            [this](qint64, const QUrl &url) { handleClientOpenUrl(url); });
     return true;
 }
 
 QByteArray QuilletCompositor::socketName() const
 {
     return m_server ? m_server->socketName() : QByteArray();
+}
+
+QProcessEnvironment QuilletCompositor::clientEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_server)
+        return environment;
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLocal8Bit(m_server->socketName()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("QT_WAYLAND_SHELL_INTEGRATION"), QStringLiteral("wl-shell"));
+    environment.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+    return environment;
 }
 
 bool QuilletCompositor::closeWindow(int id)
@@ -105,6 +122,17 @@ void QuilletCompositor::lowerWindow(int id)
         m_server->lowerWindow(id);
 }
 
+bool QuilletCompositor::activateWindow(int id)
+{
+    QuilletCompositorWindow *window = m_windows.value(id);
+    if (!window)
+        return false;
+    raiseWindow(id);
+    emit windowActivated(window);
+    focusWindow(id);
+    return true;
+}
+
 void QuilletCompositor::handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
                                                  int transientParentId)
 {
@@ -126,6 +154,12 @@ void QuilletCompositor::handleClientWindowProperty(int id, const QString &name, 
     QuilletCompositorWindow *window = m_windows.value(id);
     if (window && window->surface())
         window->surface()->setWindowProperty(name, value);
+}
+
+void QuilletCompositor::handleClientOpenUrl(const QUrl &url)
+{
+    const QList<ContentAction::Action> actions = ContentAction::Action::actionsForUrl(url);
+    emit openUrlRequested(url, actions.isEmpty() ? ContentAction::Action() : actions.first(), actions);
 }
 
 void QuilletCompositor::addWindow(QuilletCompositorWindow *window)

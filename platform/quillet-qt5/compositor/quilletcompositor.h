@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QUrl>
 
 class QQuickWindow;
@@ -35,6 +36,10 @@ public:
     bool startServer(QQuickWindow *window);
     // The socket's name under XDG_RUNTIME_DIR, empty without a server.
     QByteArray socketName() const;
+    // The environment applications are started in: this process's, and with a server, its
+    // socket and the Wayland platforms of Qt and GTK. Qt applications use wl_shell surfaces,
+    // the only ones on which Qt sends window properties (cover actions, the window category).
+    QProcessEnvironment clientEnvironment() const;
 
     // Operations on a client's window; false when there is no such window or its client cannot
     // be asked. Raising and lowering restack the window's view among its siblings.
@@ -42,6 +47,9 @@ public:
     Q_INVOKABLE bool focusWindow(int id);
     Q_INVOKABLE void raiseWindow(int id);
     Q_INVOKABLE void lowerWindow(int id);
+    // Brings a client's window to the front: the shell shows it (windowActivated) and it gets the
+    // keyboard focus. False when there is no such window.
+    Q_INVOKABLE bool activateWindow(int id);
 
     // Adds a window the compositor now shows (it takes ownership) and announces it.
     void addWindow(QuilletCompositorWindow *window);
@@ -55,6 +63,7 @@ public slots:
 signals:
     void windowAdded(QuilletCompositorWindow *window);
     void windowRemoved(QuilletCompositorWindow *window);
+    void windowActivated(QuilletCompositorWindow *window);
     void unlockScreenRequested();
     // The display was switched off (MCE's "display_status_ind" with "off").
     void displayOff();
@@ -68,6 +77,7 @@ private:
     void handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
                                   int transientParentId);
     void handleClientWindowProperty(int id, const QString &name, const QVariant &value);
+    void handleClientOpenUrl(const QUrl &url);
 
     QuilletWaylandServer *m_server = nullptr;
     QMap<int, QuilletCompositorWindow *> m_windows;

@@ -19,6 +19,7 @@
 #include <QtWaylandCompositor/QWaylandSeat>
 #include <QtWaylandCompositor/QWaylandSurface>
 #include <QtWaylandCompositor/QWaylandTextInputManager>
+#include <QtWaylandCompositor/QWaylandView>
 #include <QtWaylandCompositor/QWaylandWlShell>
 #include <QtWaylandCompositor/QWaylandXdgShell>
 
@@ -73,9 +74,11 @@ struct QuilletWaylandServer::Private
     }
 
     QString bounded(const QString &text) const { return text.left(limits.textLength); }
+    QSize screenSize() const { return output && output->window() ? output->window()->size() : QSize(); }
     int idForSurface(QWaylandSurface *surface) const;
     void addWindow(QWaylandSurface *surface, QWaylandXdgToplevel *toplevel, QWaylandWlShellSurface *wlShellSurface);
     void map(int id);
+    void unmap(int id);
     void setTransientParent(int id, QWaylandSurface *parent);
     void removeWindow(int id);
     void setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value);
@@ -97,6 +100,8 @@ struct QuilletWaylandServer::Private
     QHash<int, Window> windows;
     QHash<QWaylandSurface *, QVariantMap> properties;
     QHash<wl_client *, int> extendedSurfaces;
+    // The latest extended-surface resource of each surface, to send its close event.
+    QHash<QWaylandSurface *, wl_resource *> extendedResources;
     QSet<QWaylandClient *> closing;
     QTimer frameTimer;
     int lastId = 0;
@@ -142,8 +147,12 @@ void QuilletWaylandServer::Private::addWindow(QWaylandSurface *surface, QWayland
 
     QObject::connect(surface, &QWaylandSurface::hasContentChanged, q, [this, id] {
         const auto it = windows.constFind(id);
-        if (it != windows.cend() && it->surface && it->surface->hasContent())
+        if (it == windows.cend() || !it->surface)
+            return;
+        if (it->surface->hasContent())
             map(id);
+        else
+            unmap(id);
     });
     QObject::connect(surface, &QWaylandSurface::surfaceDestroyed, q, [this, id] { removeWindow(id); });
     QObject::connect(surface, &QObject::destroyed, q, [this, id] { removeWindow(id); });
@@ -159,8 +168,12 @@ void QuilletWaylandServer::Private::addWindow(QWaylandSurface *surface, QWayland
                 emit q->appIdChanged(id, bounded(toplevel->appId()));
         });
         // Application windows fill the screen.
-        toplevel->sendFullscreen(output && output->window() ? output->window()->size() : QSize());
+        toplevel->sendFullscreen(screenSize());
     } else {
+        const auto fill = [this, wlShellSurface] { wlShellSurface->sendConfigure(screenSize(), QWaylandWlShellSurface::NoneEdge); };
+        QObject::connect(wlShellSurface, &QWaylandWlShellSurface::setDefaultToplevel, q, fill);
+        QObject::connect(wlShellSurface, &QWaylandWlShellSurface::setMaximized, q, fill);
+        QObject::connect(wlShellSurface, &QWaylandWlShellSurface::setFullScreen, q, fill);
         QObject::connect(wlShellSurface, &QWaylandWlShellSurface::titleChanged, q, [this, id, wlShellSurface] {
             if (windows.value(id).mapped)
                 emit q->titleChanged(id, bounded(wlShellSurface->title()));
@@ -206,6 +219,16 @@ void QuilletWaylandServer::Private::map(int id)
         frameTimer.start();
 }
 
+void QuilletWaylandServer::Private::unmap(int id)
+{
+    const auto it = windows.find(id);
+    if (it == windows.end() || !it->mapped)
+        return;
+    it->mapped = false;
+    delete it->view;
+    emit q->windowUnmapped(id);
+}
+
 void QuilletWaylandServer::Private::setTransientParent(int id, QWaylandSurface *parent)
 {
     const auto it = windows.find(id);
@@ -248,10 +271,14 @@ void QuilletWaylandServer::Private::setProperty(QWaylandSurface *surface, const 
 
 void QuilletWaylandServer::Private::sendPendingFrames()
 {
-    // Surfaces that no shown view draws still get their frame callbacks, so clients keep going.
+    // Surfaces that no shown view draws still get their frame callbacks, so clients keep going;
+    // their views move on to the latest buffer, so the client gets the earlier ones back to draw
+    // into rather than running out of them.
     for (const Window &window : qAsConst(windows)) {
         if (!window.surface || (window.view && window.view->window() && window.view->isVisible()))
             continue;
+        if (window.view)
+            window.view->view()->advance();
         window.surface->frameStarted();
         window.surface->sendFrameCallbacks();
     }
@@ -298,6 +325,8 @@ void QuilletWaylandServer::Private::getExtendedSurface(wl_client *client, wl_res
     }
     ++count;
     auto *data = new Extended { server, QWaylandSurface::fromResource(surfaceResource) };
+    if (data->surface)
+        server->extendedResources.insert(data->surface, extended);
     static const struct qt_extended_surface_interface implementation = {
         updateGenericProperty, ignoreInt, ignoreInt, ignore, ignore,
     };
@@ -310,6 +339,9 @@ void QuilletWaylandServer::Private::destroyExtended(wl_resource *resource)
     const auto count = data->server->extendedSurfaces.find(wl_resource_get_client(resource));
     if (count != data->server->extendedSurfaces.end() && --*count <= 0)
         data->server->extendedSurfaces.erase(count);
+    const auto latest = data->server->extendedResources.find(data->surface);
+    if (latest != data->server->extendedResources.end() && *latest == resource)
+        data->server->extendedResources.erase(latest);
     delete data;
 }
 
@@ -385,6 +417,11 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
     auto *windowManager = new QWaylandQtWindowManager(d->compositor);
     auto *textInput = new QWaylandTextInputManager(d->compositor);
     d->output = new QWaylandQuickOutput(d->compositor, window);
+    connect(windowManager, &QWaylandQtWindowManager::openUrl, this, [this](QWaylandClient *client, const QUrl &url) {
+        if (!client || url.scheme().isEmpty() || url.toEncoded().size() > d->limits.urlLength)
+            return;
+        emit openUrlRequested(client->processId(), url);
+    });
     for (QObject *part : std::initializer_list<QObject *> { xdgShell, wlShell, windowManager, textInput, d->output })
         part->setParent(d->compositor);
     d->output->setSizeFollowsWindow(true);
@@ -396,7 +433,10 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
         d->addWindow(shellSurface->surface(), nullptr, shellSurface);
     });
     connect(d->compositor, &QWaylandCompositor::surfaceCreated, this, [this](QWaylandSurface *surface) {
-        connect(surface, &QWaylandSurface::surfaceDestroyed, this, [this, surface] { d->properties.remove(surface); });
+        connect(surface, &QWaylandSurface::surfaceDestroyed, this, [this, surface] {
+            d->properties.remove(surface);
+            d->extendedResources.remove(surface);
+        });
     });
     d->compositor->create();
     if (!d->compositor->isCreated()) {
@@ -418,9 +458,13 @@ QByteArray QuilletWaylandServer::socketName() const
 bool QuilletWaylandServer::closeWindow(int id)
 {
     const Private::Window window = d->windows.value(id);
-    if (!window.toplevel)
+    if (window.toplevel) {
+        window.toplevel->sendClose();
+    } else if (wl_resource *extended = window.surface ? d->extendedResources.value(window.surface) : nullptr) {
+        qt_extended_surface_send_close(extended);
+    } else {
         return false;
-    window.toplevel->sendClose();
+    }
     d->flush();
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QUrl>
 #include <QVariant>
 #include <memory>
 
@@ -25,6 +26,7 @@ public:
         int windowsPerClient = 32;
         int windows = 256;
         int textLength = 1024;
+        int urlLength = 8192;
         int propertiesPerWindow = 64;
         int propertyNameLength = 128;
         int propertyValueBytes = 64 * 1024;
@@ -42,7 +44,8 @@ public:
     bool start(QQuickWindow *window);
     QByteArray socketName() const;
 
-    // Asks the client to close its window (xdg-shell); false when its shell cannot ask that.
+    // Asks the client to close its window: through xdg-shell, or for a wl_shell window through the
+    // window-property extension's close event; false when the client offers neither.
     bool closeWindow(int id);
     // Gives the window the keyboard focus.
     bool focusWindow(int id);
@@ -60,7 +63,12 @@ signals:
     void appIdChanged(int id, const QString &appId);
     // An invalid value removes the property.
     void windowPropertyChanged(int id, const QString &name, const QVariant &value);
+    // The window's surface or its client went away, or the client took the window's content off
+    // the screen; a window that shows content again is reported anew.
     void windowUnmapped(int id);
+    // A client asks for a URL to be opened (Qt's window-manager extension); longer URLs than the
+    // limit and URLs without a scheme are dropped.
+    void openUrlRequested(qint64 processId, const QUrl &url);
 
 private:
     struct Private;
