@@ -1,12 +1,13 @@
 import QtQuick 2.6
 import com.korvo.quillet 0.1
-import com.korvo.coveractions 0.1
 import Velmora.Quillet 1.0
 import "notifications"
 import "sim"
 import "statusarea"
+import "switcher"
+import "launcher"
 
-// The home window: a clock, the operator name and room for notifications and the switcher.
+// The home window: a clock, the operator name, notifications, the switcher and the launcher.
 Rectangle {
     id: home
     objectName: "home"
@@ -62,7 +63,7 @@ Rectangle {
     Column {
         id: content
         objectName: "content"
-        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: switcherRow.top; margins: 24 }
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: applicationsArea.top; margins: 24 }
         spacing: 12
 
         Repeater {
@@ -74,44 +75,49 @@ Rectangle {
         }
     }
 
-    // The application switcher: one entry per application window (kept as a cover when asked),
-    // each with the actions its application publishes for its cover.
+    // The application switcher: one live cover per application window, kept as a still image when
+    // asked, each with the actions its application publishes for its cover; below it, the
+    // installed applications. The compositor's layer shows the windows over all of this.
     PersistentSwitcherModel {
         id: switcher
         objectName: "switcher"
         model: SwitcherModel {}
     }
 
-    Row {
-        id: switcherRow
-        objectName: "switcherRow"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
-        height: 96
+    Column {
+        id: applicationsArea
+        anchors { left: parent.left; right: parent.right; bottom: keyboardButton.top; margins: 24 }
         spacing: 12
 
-        Repeater {
-            model: switcher
-            delegate: Rectangle {
-                objectName: "switcherEntry"
-                property int windowId: model.window
-                width: 160
-                height: 96
-                radius: 8
-                color: model.running ? "#40607c" : "#303840"
+        Flow {
+            id: switcherGrid
+            objectName: "switcherGrid"
+            width: parent.width
+            spacing: 12
 
-                Text {
-                    anchors.centerIn: parent
-                    width: parent.width - 16
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
-                    text: model.title
-                    textFormat: Text.PlainText
-                    color: "white"
+            Repeater {
+                model: switcher
+                delegate: SwitcherCover {
+                    windowId: model.window
+                    running: model.running
+                    title: model.title
+                    launcherItem: model.launcherItem
+                    onLaunchRequested: launcherGrid.launch(launcherItem)
                 }
-                CoverActionModel {
-                    objectName: "coverActions"
-                    window: model.window
-                }
+            }
+        }
+
+        Flickable {
+            objectName: "launcherArea"
+            width: parent.width
+            height: Math.min(launcherGrid.height, 3 * 56 + 2 * 12)
+            contentHeight: launcherGrid.height
+            clip: true
+
+            LauncherGrid {
+                id: launcherGrid
+                width: parent.width
+                switcher: switcher
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "homestartup.h"
 #include "homewindow.h"
 #include "korvosysteminfo.h"
+#include "launcherfoldermodel.h"
 #include "launcheritem.h"
 #include "persistentswitchermodel.h"
 #include "processinfo.h"
@@ -17,6 +18,7 @@
 #include "testenvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QDir>
 #include <QProcess>
 #include <QQuickItem>
@@ -78,6 +80,9 @@ private slots:
     void focusMovesBetweenClients();
     void coverActionReachesItsClientOnly();
     void oomScoreReachesTheClientProcess();
+    void launchedApplicationShowsAndCloses();
+    void windowTakenOffTheScreenLeavesAndReturns();
+    void openUrlRequestReachesTheShell();
     void hostileClientsLeaveTheModelsConsistent_data();
     void hostileClientsLeaveTheModelsConsistent();
 
@@ -333,7 +338,7 @@ void tst_ApplicationWindows::coverActionReachesItsClientOnly()
 
     // The switcher entry of the window shows its cover actions.
     auto *home = qobject_cast<QQuickItem *>(m_application->mainWindowInstance()->rootObject());
-    QQuickItem *row = home ? home->findChild<QQuickItem *>("switcherRow") : nullptr;
+    QQuickItem *row = home ? home->findChild<QQuickItem *>("switcherGrid") : nullptr;
     QVERIFY(row);
     const int windowId = roleAt(rowOfPid(withCover->pid()), Roles::WindowRole).toInt();
     CoverActionModel *actions = nullptr;
@@ -366,6 +371,89 @@ void tst_ApplicationWindows::oomScoreReachesTheClientProcess()
     QFile score(QString("/proc/%1/oom_score_adj").arg(client->pid()));
     QVERIFY(score.open(QIODevice::ReadOnly));
     QCOMPARE(score.readAll().trimmed(), QByteArray("600"));
+}
+
+// The reference shell's launcher starts an entry into the compositor: its placeholder takes the
+// window, which fills the screen until the top edge's handle goes home; asked to close, the
+// application (a Qt one on wl_shell, as launched) exits and leaves its cover.
+void tst_ApplicationWindows::launchedApplicationShowsAndCloses()
+{
+    const QString directory = TestEnvironment::makeScratchDirectory("launchable");
+    QFile entry(directory + "/launched.desktop");
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Launched\n"
+                "Exec=" QTCLIENT_PROGRAM " --app-id quillet.test.launched --title \"Launched app\" %U\n");
+    entry.close();
+
+    auto *home = qobject_cast<QQuickItem *>(m_application->mainWindowInstance()->rootObject());
+    QVERIFY(home);
+    auto *launcher = home->findChild<QQuickItem *>("launcherGrid");
+    auto *applications = home->findChild<LauncherFolderModel *>("launcherModel");
+    QVERIFY(launcher && applications);
+    applications->setDirectories({ directory });
+    QCOMPARE(applications->rowCount(), 1);
+    QVERIFY(QMetaObject::invokeMethod(launcher, "launch", Q_ARG(QVariant, QVariant::fromValue(applications->get(0)))));
+    QCOMPARE(m_switcher->rowCount(), 1);
+    QCOMPARE(roleAt(0, Roles::PendingRole).toBool(), true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(roleAt(0, Roles::RunningRole).toBool(), true, ClientStartMs);
+    const qint64 pid = roleAt(0, Roles::ProcessIdRole).toLongLong();
+    const auto stop = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    QCOMPARE(m_switcher->rowCount(), 1);
+    QFile environment(QString("/proc/%1/environ").arg(pid));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = environment.readAll().split('\0');
+    QVERIFY(variables.contains("QT_WAYLAND_SHELL_INTEGRATION=wl-shell"));
+    QVERIFY(variables.contains("WAYLAND_DISPLAY=" + m_compositor->socketName()));
+
+    // The window fills the screen; the handle at the top edge brings the home screen back.
+    const int windowId = roleAt(0, Roles::WindowRole).toInt();
+    QuilletCompositorWindow *window = m_compositor->windowForId(windowId);
+    QVERIFY(window);
+    auto *layer = m_compositor->findChild<QQuickItem *>("compositor");
+    QVERIFY(layer && layer->parentItem() == home->window()->contentItem());
+    QTRY_COMPARE(layer->property("current").value<QObject *>(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->size(), home->size());
+    QTest::mouseClick(home->window(), Qt::LeftButton, {}, QPoint(home->width() / 2, 8));
+    QTRY_VERIFY(!layer->property("current").value<QObject *>());
+    QVERIFY(m_compositor->activateWindow(windowId));
+    QCOMPARE(layer->property("current").value<QObject *>(), window);
+    QVERIFY(!m_compositor->activateWindow(windowId + 1000));
+
+    QVERIFY(m_compositor->closeWindow(windowId));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_compositor->windowForId(windowId), 10000);
+    QVERIFY(!layer->property("current").value<QObject *>());
+    QCOMPARE(m_switcher->rowCount(), 1);
+    QCOMPARE(roleAt(0, Roles::RunningRole).toBool(), false);
+}
+
+// A window whose client takes its content off the screen leaves the models, and comes back as a
+// window when the client shows content again.
+void tst_ApplicationWindows::windowTakenOffTheScreenLeavesAndReturns()
+{
+    auto client = startClient(RAWCLIENT_PROGRAM, { "unmap" });
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(m_windows->rowCount(), 1, ClientStartMs);
+    client->process->write("unmap\n");
+    QTRY_COMPARE(m_windows->rowCount(), 0);
+    QVERIFY(m_compositor->windowIds().isEmpty());
+    client->process->write("map\n");
+    QTRY_COMPARE(m_windows->rowCount(), 1);
+    QCOMPARE(m_compositor->windowForId(m_compositor->windowIds().value(0))->processId(), client->pid());
+    verifyConsistent();
+}
+
+// A client's request to open a URL reaches the shell with the applications that can open it.
+void tst_ApplicationWindows::openUrlRequestReachesTheShell()
+{
+    QList<QUrl> requests;
+    connect(m_compositor, &QuilletCompositor::openUrlRequested, this,
+            [&requests](const QUrl &url) { requests.append(url); });
+    auto client = startQtClient("quillet.test.url", { "--open-url", "quillet-test:hello" });
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(requests, QList<QUrl> { QUrl("quillet-test:hello") }, ClientStartMs);
+    disconnect(m_compositor, &QuilletCompositor::openUrlRequested, this, nullptr);
 }
 
 void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent_data()

@@ -2,10 +2,13 @@
 // application id and optionally a cover-action window property. It serves the cover action's
 // D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
 // "inactive" as its window gains and loses the keyboard focus.
-//   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog]
-// With --dialog it also shows a second window, transient for the first.
+//   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog] [--open-url URL]
+// With --dialog it also shows a second window, transient for the first; with --open-url it asks
+// the platform to open the URL once its window shows.
 #include <QCommandLineParser>
 #include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -48,7 +51,8 @@ int main(int argc, char **argv)
     const QCommandLineOption service("service", "", "name");
     const QCommandLineOption coverAction("cover-action", "", "value");
     const QCommandLineOption dialog("dialog");
-    parser.addOptions({ appId, title, service, coverAction, dialog });
+    const QCommandLineOption openUrl("open-url", "", "url");
+    parser.addOptions({ appId, title, service, coverAction, dialog, openUrl });
     parser.process(app);
     QGuiApplication::setDesktopFileName(parser.value(appId));
 
@@ -86,6 +90,8 @@ int main(int argc, char **argv)
                 window.handle(), QStringLiteral("_APP_COVER_ACTION"), parser.value(coverAction));
         });
     }
+    if (parser.isSet(openUrl))
+        QTimer::singleShot(200, &window, [&] { QDesktopServices::openUrl(QUrl(parser.value(openUrl))); });
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

@@ -3,11 +3,14 @@
 // disconnected ("disconnected").
 //   rawclient nobuffer    one top-level window that never commits a buffer
 //   rawclient flood N     N top-level windows, each committing a one-pixel buffer, as fast as it can
+//   rawclient unmap       one top-level window with a one-pixel buffer; each line "unmap" or "map"
+//                         read from standard input takes the buffer off or puts it back
 #include "xdg-shell-client-protocol.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -91,20 +94,41 @@ int main(int argc, char **argv)
         surfaces.push_back(surface);
     }
     wl_display_roundtrip(display);
-    if (mode == "flood") {
-        wl_buffer *buffer = onePixelBuffer(globals.shm);
+    wl_buffer *buffer = nullptr;
+    const auto attach = [&](wl_surface *surface, wl_buffer *content) {
+        wl_surface_attach(surface, content, 0, 0);
+        if (content)
+            wl_surface_damage(surface, 0, 0, 1, 1);
+        wl_surface_commit(surface);
+    };
+    if (mode == "flood" || mode == "unmap") {
+        buffer = onePixelBuffer(globals.shm);
         if (!buffer)
             return 5;
-        for (wl_surface *surface : surfaces) {
-            wl_surface_attach(surface, buffer, 0, 0);
-            wl_surface_damage(surface, 0, 0, 1, 1);
-            wl_surface_commit(surface);
-        }
+        for (wl_surface *surface : surfaces)
+            attach(surface, buffer);
     }
     wl_display_flush(display);
     std::printf("ready\n");
     std::fflush(stdout);
-    while (wl_display_dispatch(display) != -1) {
+    pollfd fds[] = { { wl_display_get_fd(display), POLLIN, 0 }, { STDIN_FILENO, POLLIN, 0 } };
+    const nfds_t watched = mode == "unmap" ? 2 : 1;
+    char line[64];
+    for (;;) {
+        if (wl_display_dispatch_pending(display) == -1 || wl_display_flush(display) == -1)
+            break;
+        if (poll(fds, watched, -1) < 0)
+            break;
+        if ((fds[0].revents & POLLIN) && wl_display_dispatch(display) == -1)
+            break;
+        if (fds[0].revents & (POLLERR | POLLHUP))
+            break;
+        if (watched > 1 && (fds[1].revents & (POLLIN | POLLHUP))) {
+            if (!std::fgets(line, sizeof line, stdin))
+                fds[1].fd = -1;
+            else
+                attach(surfaces.front(), std::strncmp(line, "unmap", 5) == 0 ? nullptr : buffer);
+        }
     }
     std::printf("disconnected\n");
     std::fflush(stdout);
