@@ -3,7 +3,9 @@ import QtQuick 2.6
 // The compositor's layer over the home screen. An application window fills the screen while it is
 // the current one; a newly shown window becomes current, and the switcher on the home screen makes
 // another one current through compositor.activateWindow(). A swipe down from the top edge, or a
-// tap on the handle there, goes back to the home screen and its switcher.
+// tap on the handle there, goes back to the home screen and its switcher. Windows not shown are
+// transparent and take no input rather than invisible: the switcher's live covers keep drawing
+// them, and their clients keep getting their buffers back.
 Item {
     id: layer
     objectName: "compositor"
@@ -15,10 +17,14 @@ Item {
 
     function show(window) {
         if (current && current !== window)
-            current.visible = false
+            setShown(current, false)
         current = window
         if (window)
-            window.visible = true
+            setShown(window, true)
+    }
+    function setShown(window, shown) {
+        window.opacity = shown ? 1 : 0
+        window.enabled = shown
     }
 
     Connections {
@@ -26,7 +32,7 @@ Item {
         function onWindowAdded(window) {
             if (window.isOwnWindow)
                 return
-            window.visible = false
+            layer.setShown(window, false)
             window.parent = applications
             window.anchors.fill = applications
             compositor.activateWindow(window.windowId)
@@ -45,7 +51,8 @@ Item {
         id: applications
         objectName: "applications"
         anchors.fill: parent
-        visible: layer.current !== null
+        opacity: layer.current !== null ? 1 : 0
+        enabled: layer.current !== null
     }
 
     Rectangle {

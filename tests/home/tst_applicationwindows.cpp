@@ -413,7 +413,7 @@ void tst_ApplicationWindows::launchedApplicationShowsAndCloses()
     auto *layer = m_compositor->findChild<QQuickItem *>("compositor");
     QVERIFY(layer && layer->parentItem() == home->window()->contentItem());
     QTRY_COMPARE(layer->property("current").value<QObject *>(), window);
-    QVERIFY(window->isVisible());
+    QVERIFY(window->isEnabled() && window->opacity() == 1);
     QCOMPARE(window->size(), home->size());
     QTest::mouseClick(home->window(), Qt::LeftButton, {}, QPoint(home->width() / 2, 8));
     QTRY_VERIFY(!layer->property("current").value<QObject *>());
