@@ -79,6 +79,7 @@ private slots:
     void closingKeepsOrRemovesTheEntry();
     void focusMovesBetweenClients();
     void coverActionReachesItsClientOnly();
+    void inputReachesTheShownWindow();
     void oomScoreReachesTheClientProcess();
     void launchedApplicationShowsAndCloses();
     void windowTakenOffTheScreenLeavesAndReturns();
@@ -357,6 +358,18 @@ void tst_ApplicationWindows::coverActionReachesItsClientOnly()
     QVERIFY(!plain->printed("triggered"));
 }
 
+// A newly shown window fills the screen and gets the pointer and the keyboard.
+void tst_ApplicationWindows::inputReachesTheShownWindow()
+{
+    auto client = startQtClient("quillet.test.input");
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
+    QTRY_VERIFY(client->printed("active"));
+    QQuickWindow *home = m_application->mainWindowInstance();
+    QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(home->width() / 2, home->height() / 2));
+    QTRY_VERIFY(client->printed("pressed"));
+}
+
 // A client in the background gets its out-of-memory score; its own process entry shows it.
 void tst_ApplicationWindows::oomScoreReachesTheClientProcess()
 {
@@ -420,6 +433,13 @@ void tst_ApplicationWindows::launchedApplicationShowsAndCloses()
     QVERIFY(m_compositor->activateWindow(windowId));
     QCOMPARE(layer->property("current").value<QObject *>(), window);
     QVERIFY(!m_compositor->activateWindow(windowId + 1000));
+    // A swipe down from the top edge, away from the handle, goes home too.
+    QTest::mousePress(home->window(), Qt::LeftButton, {}, QPoint(40, 4));
+    QTest::mouseMove(home->window(), QPoint(40, 40));
+    QTest::mouseMove(home->window(), QPoint(40, 90));
+    QTest::mouseRelease(home->window(), Qt::LeftButton, {}, QPoint(40, 90));
+    QTRY_VERIFY(!layer->property("current").value<QObject *>());
+    QVERIFY(m_compositor->activateWindow(windowId));
 
     QVERIFY(m_compositor->closeWindow(windowId));
     QTRY_VERIFY_WITH_TIMEOUT(!m_compositor->windowForId(windowId), 10000);

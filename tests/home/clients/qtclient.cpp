@@ -1,7 +1,7 @@
 // A small Qt application for the compositor tests: one raster window with a title, an
 // application id and optionally a cover-action window property. It serves the cover action's
 // D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
-// "inactive" as its window gains and loses the keyboard focus.
+// "inactive" as its window gains and loses the keyboard focus, and "pressed" for a mouse press.
 //   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog] [--open-url URL]
 // With --dialog it also shows a second window, transient for the first; with --open-url it asks
 // the platform to open the URL once its window shows.
@@ -38,6 +38,11 @@ class Window : public QRasterWindow
 {
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor("#3070a0")); }
+    void mousePressEvent(QMouseEvent *) override
+    {
+        std::printf("pressed\n");
+        std::fflush(stdout);
+    }
 };
 
 } // namespace
