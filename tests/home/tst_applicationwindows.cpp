@@ -464,16 +464,27 @@ void tst_ApplicationWindows::windowTakenOffTheScreenLeavesAndReturns()
     verifyConsistent();
 }
 
-// A client's request to open a URL reaches the shell with the applications that can open it.
+// A client's requests to open a URL reach the shell with the applications that can open them, as
+// many as a client is allowed in a while; a URL without a scheme does not.
 void tst_ApplicationWindows::openUrlRequestReachesTheShell()
 {
     QList<QUrl> requests;
     connect(m_compositor, &QuilletCompositor::openUrlRequested, this,
             [&requests](const QUrl &url) { requests.append(url); });
-    auto client = startQtClient("quillet.test.url", { "--open-url", "quillet-test:hello" });
+    const auto disconnectSpy = qScopeGuard([this] { disconnect(m_compositor, &QuilletCompositor::openUrlRequested, this, nullptr); });
+    QStringList arguments { "--open-url", "no-scheme" };
+    QList<QUrl> allowed;
+    for (int i = 1; i <= 8; ++i) {
+        const QString url = QString("quillet-test:%1").arg(i);
+        arguments << "--open-url" << url;
+        if (i <= 5)
+            allowed << QUrl(url);
+    }
+    auto client = startQtClient("quillet.test.url", arguments);
     QVERIFY(client);
-    QTRY_COMPARE_WITH_TIMEOUT(requests, QList<QUrl> { QUrl("quillet-test:hello") }, ClientStartMs);
-    disconnect(m_compositor, &QuilletCompositor::openUrlRequested, this, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 5, ClientStartMs);
+    QTest::qWait(500);
+    QCOMPARE(requests, allowed);
 }
 
 void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent_data()

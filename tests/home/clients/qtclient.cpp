@@ -3,8 +3,8 @@
 // D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
 // "inactive" as its window gains and loses the keyboard focus, and "pressed" for a mouse press.
 //   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog] [--open-url URL]
-// With --dialog it also shows a second window, transient for the first; with --open-url it asks
-// the platform to open the URL once its window shows.
+// With --dialog it also shows a second window, transient for the first; with --open-url (which may
+// be repeated) it asks the platform to open each URL once its window shows.
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -96,7 +96,11 @@ int main(int argc, char **argv)
         });
     }
     if (parser.isSet(openUrl))
-        QTimer::singleShot(200, &window, [&] { QDesktopServices::openUrl(QUrl(parser.value(openUrl))); });
+        QTimer::singleShot(200, &window, [&] {
+            const QStringList urls = parser.values(openUrl);
+            for (const QString &url : urls)
+                QDesktopServices::openUrl(QUrl(url));
+        });
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

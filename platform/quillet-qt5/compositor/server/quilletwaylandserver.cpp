@@ -4,6 +4,7 @@
 
 #include "surface-extension-server-protocol.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QLoggingCategory>
@@ -103,6 +104,14 @@ struct QuilletWaylandServer::Private
     // The latest extended-surface resource of each surface, to send its close event.
     QHash<QWaylandSurface *, wl_resource *> extendedResources;
     QSet<QWaylandClient *> closing;
+    // Each client's open-URL requests in its current period: when it began, and how many.
+    struct UrlAllowance
+    {
+        QElapsedTimer period;
+        int used = 0;
+    };
+    QHash<QWaylandClient *, UrlAllowance> urlAllowances;
+    bool allowUrlRequest(QWaylandClient *client);
     QTimer frameTimer;
     int lastId = 0;
 };
@@ -269,6 +278,23 @@ void QuilletWaylandServer::Private::setProperty(QWaylandSurface *surface, const 
         emit q->windowPropertyChanged(id, name, value);
 }
 
+bool QuilletWaylandServer::Private::allowUrlRequest(QWaylandClient *client)
+{
+    if (!urlAllowances.contains(client))
+        QObject::connect(client, &QObject::destroyed, q, [this, client] { urlAllowances.remove(client); });
+    UrlAllowance &allowance = urlAllowances[client];
+    if (!allowance.period.isValid() || allowance.period.hasExpired(limits.urlRequestPeriodMs)) {
+        allowance.period.start();
+        allowance.used = 0;
+    }
+    if (allowance.used >= limits.urlRequests) {
+        qCWarning(lcServer) << "Dropping an open-URL request of client" << client->processId() << ": too many";
+        return false;
+    }
+    ++allowance.used;
+    return true;
+}
+
 void QuilletWaylandServer::Private::sendPendingFrames()
 {
     // Surfaces that no shown view draws still get their frame callbacks, so clients keep going;
@@ -418,7 +444,8 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
     auto *textInput = new QWaylandTextInputManager(d->compositor);
     d->output = new QWaylandQuickOutput(d->compositor, window);
     connect(windowManager, &QWaylandQtWindowManager::openUrl, this, [this](QWaylandClient *client, const QUrl &url) {
-        if (!client || url.scheme().isEmpty() || url.toEncoded().size() > d->limits.urlLength)
+        if (!client || url.scheme().isEmpty() || url.toEncoded().size() > d->limits.urlLength
+            || !d->allowUrlRequest(client))
             return;
         emit openUrlRequested(client->processId(), url);
     });

@@ -27,6 +27,9 @@ public:
         int windows = 256;
         int textLength = 1024;
         int urlLength = 8192;
+        // Open-URL requests a client may make in a period; more are dropped.
+        int urlRequests = 5;
+        int urlRequestPeriodMs = 10000;
         int propertiesPerWindow = 64;
         int propertyNameLength = 128;
         int propertyValueBytes = 64 * 1024;
@@ -67,7 +70,7 @@ signals:
     // the screen; a window that shows content again is reported anew.
     void windowUnmapped(int id);
     // A client asks for a URL to be opened (Qt's window-manager extension); longer URLs than the
-    // limit and URLs without a scheme are dropped.
+    // limit, URLs without a scheme and requests beyond a client's allowance are dropped.
     void openUrlRequested(qint64 processId, const QUrl &url);
 
 private:
