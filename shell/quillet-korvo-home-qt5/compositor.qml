@@ -14,13 +14,17 @@ Item {
 
     // The window shown, or null while the home screen shows.
     property Item current: null
+    // Window ids in the order they were last shown, the latest last.
+    property var shownOrder: []
 
     function show(window) {
         if (current && current !== window)
             setShown(current, false)
         current = window
-        if (window)
-            setShown(window, true)
+        if (!window)
+            return
+        setShown(window, true)
+        shownOrder = shownOrder.filter(function (id) { return id !== window.windowId }).concat([window.windowId])
     }
     function setShown(window, shown) {
         window.opacity = shown ? 1 : 0
@@ -41,9 +45,20 @@ Item {
             if (window.parent === applications)
                 layer.show(window)
         }
+        // When the window shown goes, the one its application showed before it (the main window
+        // under a closed dialog) comes back; otherwise the home screen does.
         function onWindowRemoved(window) {
-            if (window === layer.current)
-                layer.current = null
+            layer.shownOrder = layer.shownOrder.filter(function (id) { return id !== window.windowId })
+            if (window !== layer.current)
+                return
+            layer.current = null
+            for (var i = layer.shownOrder.length - 1; i >= 0; --i) {
+                const previous = compositor.windowForId(layer.shownOrder[i])
+                if (previous && previous.processId === window.processId) {
+                    compositor.activateWindow(previous.windowId)
+                    return
+                }
+            }
         }
     }
 

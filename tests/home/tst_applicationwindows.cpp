@@ -265,6 +265,15 @@ void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
     QCOMPARE(dialog->surface()->transientParent(), windowsOfClient().at(0)->surface());
     QCOMPARE(m_switcher->rowCount(), 1);
     QCOMPARE(roleAt(0, Roles::TitleRole).toString(), QString("Main"));
+
+    // The dialog is shown over its application; once it closes, the main window is shown again.
+    auto *layer = m_compositor->findChild<QQuickItem *>("compositor");
+    QVERIFY(layer);
+    QTRY_COMPARE(layer->property("current").value<QObject *>(), dialog);
+    QuilletCompositorWindow *main = windowsOfClient().at(0);
+    QVERIFY(m_compositor->closeWindow(dialog->windowId()));
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOfClient().count(), 1, 10000);
+    QCOMPARE(layer->property("current").value<QObject *>(), main);
 }
 
 void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry_data()
