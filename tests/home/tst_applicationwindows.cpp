@@ -312,7 +312,8 @@ void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry()
     QVERIFY(!m_compositor->closeWindow(windowId));
 }
 
-// The keyboard focus goes to the window asked for, and leaves the one that had it.
+// The keyboard focus goes to the window asked for, and leaves the one that had it; windows are
+// stacked as asked.
 void tst_ApplicationWindows::focusMovesBetweenClients()
 {
     auto first = startQtClient("quillet.test.first");
@@ -329,6 +330,16 @@ void tst_ApplicationWindows::focusMovesBetweenClients()
     QTRY_VERIFY(second->printed("active"));
     QTRY_VERIFY(first->printed("inactive"));
     QVERIFY(!m_compositor->focusWindow(secondId + 1000));
+
+    // Activating raises a window above its siblings; lowering puts it below them.
+    QQuickItem *firstWindow = m_compositor->windowForId(firstId);
+    QVERIFY(firstWindow && firstWindow->parentItem());
+    QVERIFY(m_compositor->activateWindow(firstId));
+    QCOMPARE(firstWindow->parentItem()->childItems().last(), firstWindow);
+    m_compositor->lowerWindow(firstId);
+    QCOMPARE(firstWindow->parentItem()->childItems().first(), firstWindow);
+    m_compositor->raiseWindow(firstId);
+    QCOMPARE(firstWindow->parentItem()->childItems().last(), firstWindow);
 }
 
 // Two clients serve the same method under their own names; the action published by one of them

@@ -83,6 +83,8 @@ struct QuilletWaylandServer::Private
     void setTransientParent(int id, QWaylandSurface *parent);
     void removeWindow(int id);
     void setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value);
+    // Stacks the item holding the window's view above or below all its siblings.
+    void restack(int id, bool toTop);
     void sendPendingFrames();
     void flush();
     void createSurfaceExtension();
@@ -293,6 +295,23 @@ bool QuilletWaylandServer::Private::allowUrlRequest(QWaylandClient *client)
     }
     ++allowance.used;
     return true;
+}
+
+void QuilletWaylandServer::Private::restack(int id, bool toTop)
+{
+    const Window window = windows.value(id);
+    QQuickItem *item = window.view ? window.view->parentItem() : nullptr;
+    QQuickItem *parent = item ? item->parentItem() : nullptr;
+    if (!parent)
+        return;
+    const QList<QQuickItem *> siblings = parent->childItems();
+    QQuickItem *end = toTop ? siblings.last() : siblings.first();
+    if (end == item)
+        return;
+    if (toTop)
+        item->stackAfter(end);
+    else
+        item->stackBefore(end);
 }
 
 void QuilletWaylandServer::Private::sendPendingFrames()
@@ -526,24 +545,10 @@ void QuilletWaylandServer::attachView(int id, QQuickItem *container)
 
 void QuilletWaylandServer::raiseWindow(int id)
 {
-    const Private::Window window = d->windows.value(id);
-    QQuickItem *item = window.view ? window.view->parentItem() : nullptr;
-    QQuickItem *parent = item ? item->parentItem() : nullptr;
-    if (!parent)
-        return;
-    const QList<QQuickItem *> siblings = parent->childItems();
-    if (siblings.last() != item)
-        item->stackAfter(siblings.last());
+    d->restack(id, true);
 }
 
 void QuilletWaylandServer::lowerWindow(int id)
 {
-    const Private::Window window = d->windows.value(id);
-    QQuickItem *item = window.view ? window.view->parentItem() : nullptr;
-    QQuickItem *parent = item ? item->parentItem() : nullptr;
-    if (!parent)
-        return;
-    const QList<QQuickItem *> siblings = parent->childItems();
-    if (siblings.first() != item)
-        item->stackBefore(siblings.first());
+    d->restack(id, false);
 }
