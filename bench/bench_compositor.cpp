@@ -4,7 +4,10 @@
 // does).
 //   1. First frame: our client measures from connecting to the done of the frame callback it
 //      requested with its first buffer. It runs against both compositors in turn; the medians
-//      are compared ("RATIO compositor-first-frame <quillet / weston>").
+//      are compared ("RATIO compositor-first-frame <quillet / weston>"). The median rather than
+//      the fastest: the first frame waits for a compositor's frame or repaint cycle, whose phase
+//      differs from run to run, so the fastest run shows a lucky phase, not what a client
+//      usually sees; the median also stands up to the machine's other load. Both are printed.
 //   2. Switcher cost: the home process's CPU time per second of wall clock and its resident
 //      memory with no clients and with 30 live clients in the switcher, and the difference per
 //      window ("REPORT switcher-cost-per-window cpu_ms_per_s=... rss_kib=...").
@@ -20,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +41,9 @@ constexpr int StartTimeoutMs = 60000;
 constexpr int ClientTimeoutMs = 15000;
 // How long a compositor gets to clear away a client that has just gone.
 constexpr int SettleMs = 150;
-const QByteArray ScreenSize = "720x1280";
+// A phone-sized portrait screen, for the X server and weston's output alike.
+constexpr int ScreenWidth = 720;
+constexpr int ScreenHeight = 1280;
 
 struct Compositor
 {
@@ -46,6 +52,7 @@ struct Compositor
     QString runtimeDirectory;
     QString socket;
     std::vector<double> firstFrameUs;
+    QByteArray bufferSize; // of the client's first frame, as the compositor configured it
 };
 
 struct ProcessSample
@@ -116,7 +123,7 @@ QProcessEnvironment clientEnvironment(const Compositor &compositor)
 }
 
 // One client from connecting to its first frame; 0 when it failed.
-double firstFrameUs(const Compositor &compositor)
+double firstFrameUs(Compositor &compositor)
 {
     ChildProcess client;
     client.setProcessEnvironment(clientEnvironment(compositor));
@@ -125,12 +132,16 @@ double firstFrameUs(const Compositor &compositor)
     const QByteArray line = client.waitForLine("first-frame-us ", ClientTimeoutMs);
     client.waitForFinished(ClientTimeoutMs);
     QThread::msleep(SettleMs);
+    const QList<QByteArray> fields = line.split(' ');
     bool ok = false;
-    const double us = line.mid(int(qstrlen("first-frame-us "))).toDouble(&ok);
-    return ok ? us : 0;
+    const double us = fields.value(1).toDouble(&ok);
+    if (!ok)
+        return 0;
+    compositor.bufferSize = fields.value(2);
+    return us;
 }
 
-bool warmUp(const Compositor &compositor)
+bool warmUp(Compositor &compositor)
 {
     for (int i = 0; i < WarmUpRuns; ++i) {
         if (firstFrameUs(compositor) <= 0)
@@ -193,9 +204,9 @@ ProcessSample sample(qint64 pid)
 
 void printFirstFrame(const Compositor &compositor, const QString &how)
 {
-    std::printf("first frame on %s (%s): median %.0f us, fastest %.0f us, %zu runs\n", qPrintable(compositor.name),
-                qPrintable(how), median(compositor.firstFrameUs), fastestOf(compositor.firstFrameUs),
-                compositor.firstFrameUs.size());
+    std::printf("first frame on %s (%s): median %.0f us, fastest %.0f us, %zu runs, %s buffer\n",
+                qPrintable(compositor.name), qPrintable(how), median(compositor.firstFrameUs),
+                fastestOf(compositor.firstFrameUs), compositor.firstFrameUs.size(), compositor.bufferSize.constData());
 }
 
 } // namespace
@@ -212,7 +223,9 @@ int run()
         fail("cannot write to the scratch home " + home);
     wizardDone.close();
 
-    auto xvfb = start("Xvfb", { "-displayfd", "1", "-screen", "0", ScreenSize + "x24", "-nolisten", "tcp" },
+    auto xvfb = start("Xvfb",
+                      { "-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
+                        "-nolisten", "tcp" },
                       QProcessEnvironment::systemEnvironment());
     const QByteArray displayNumber = xvfb->waitForLine("", StartTimeoutMs).trimmed();
     if (displayNumber.isEmpty())
@@ -250,21 +263,25 @@ int run()
     QProcessEnvironment westonEnvironment = graphical;
     westonEnvironment.insert("XDG_RUNTIME_DIR", weston.runtimeDirectory);
     const QString westonLog = scratch + "/weston.log";
-    QString westonBackend;
-    // Nested on the same X server where it can; its headless backend otherwise.
-    for (const QString &backend : QStringList { "x11", "headless" }) {
-        weston.process = start("weston",
-                               { "--backend=" + backend + "-backend.so", "--shell=kiosk-shell.so",
-                                 "--socket=" + weston.socket, "--width=720", "--height=1280", "--idle-time=0" },
-                               westonEnvironment, westonLog);
+    QString westonSetup;
+    // Nested on the same X server with its kiosk shell where it can. Otherwise its headless
+    // backend, drawing with pixman, with its desktop shell: its kiosk shell shows no window there.
+    const QStringList common = { "--socket=" + weston.socket, QString("--width=%1").arg(ScreenWidth),
+                                 QString("--height=%1").arg(ScreenHeight), "--idle-time=0" };
+    const QVector<QPair<QString, QStringList>> setups = {
+        { "x11 backend, kiosk shell, Mesa software OpenGL", { "--backend=x11-backend.so", "--shell=kiosk-shell.so" } },
+        { "headless backend, desktop shell, pixman", { "--backend=headless-backend.so", "--use-pixman" } },
+    };
+    for (const auto &setup : setups) {
+        weston.process = start("weston", setup.second + common, westonEnvironment, westonLog);
         if (waitForFile(weston.runtimeDirectory + '/' + weston.socket, weston.process.get(), StartTimeoutMs)
             && warmUp(weston)) {
-            westonBackend = backend;
+            westonSetup = setup.first;
             break;
         }
         weston.process->stop();
     }
-    if (westonBackend.isEmpty())
+    if (westonSetup.isEmpty())
         fail("weston served no client; its log:\n" + readLog(westonLog));
 
     // Interleaved, each compositor first in every other round, so slow spells of the machine hit
@@ -282,8 +299,8 @@ int run()
     }
     weston.process->stop();
 
-    printFirstFrame(quillet, "xcb, Mesa software OpenGL");
-    printFirstFrame(weston, westonBackend + " backend, Mesa software OpenGL");
+    printFirstFrame(quillet, "xcb, reference shell, Mesa software OpenGL");
+    printFirstFrame(weston, westonSetup);
 
     const qint64 homePid = quillet.process->processId();
     QThread::sleep(1);

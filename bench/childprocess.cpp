@@ -52,6 +52,7 @@ void ChildProcess::stop()
 
 void ChildProcess::setupChildProcess()
 {
-    // Runs in the child between fork and exec: the kernel kills it when the benchmark dies.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Runs in the child between fork and exec: the kernel asks it to end when the benchmark dies,
+    // however it dies, so that the X server too removes its lock and socket files.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
 }

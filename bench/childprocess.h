@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QProcess>
 
-// A process that a benchmark starts and owns: it dies with the benchmark (even one that is
-// killed), and it is stopped and reaped when the object goes.
+// A process that a benchmark starts and owns: it is asked to end when the benchmark dies (even
+// when the benchmark is killed), and it is stopped and reaped when the object goes.
 class ChildProcess : public QProcess
 {
 public:

@@ -1,8 +1,9 @@
 // A Wayland client for the compositor benchmark, written against the protocol library alone
 // (xdg-shell and wl_shm). It opens one top-level window, answers the first configure, commits a
 // filled buffer of the configured size with a frame callback and waits for that callback.
-//   frameclient first   prints "first-frame-us N": microseconds (CLOCK_MONOTONIC) from
-//                       wl_display_connect to the first frame callback's done, then exits
+//   frameclient first   prints "first-frame-us N WxH": microseconds (CLOCK_MONOTONIC) from
+//                       wl_display_connect to the first frame callback's done, and the size of
+//                       the buffer it drew, then exits
 //   frameclient live    prints "first-frame" at that point, then draws a new frame on every
 //                       frame callback (a 256 x 256 window, like weston's simple-shm demo) until
 //                       killed or disconnected
@@ -212,7 +213,7 @@ int main(int argc, char **argv)
     const int64_t elapsed = nowUs() - start;
 
     if (!client.live) {
-        std::printf("first-frame-us %lld\n", static_cast<long long>(elapsed));
+        std::printf("first-frame-us %lld %dx%d\n", static_cast<long long>(elapsed), client.width, client.height);
         wl_display_disconnect(client.display);
         return 0;
     }
