@@ -114,3 +114,20 @@ function(quillet_add_data_files subdir)
     endforeach()
     install(FILES ${ARGN} DESTINATION "${CMAKE_INSTALL_DATADIR}/${subdir}")
 endfunction()
+
+# quillet_wayland_protocol(<variable> <client|server> <xml file> <directory>): generates the
+# protocol's header for one side ("<name>-<side>-protocol.h") and its code ("<name>-protocol.c")
+# into the directory, and sets the variable to the two files, to be listed as sources.
+function(quillet_wayland_protocol variable side xml directory)
+    get_filename_component(name ${xml} NAME_WE)
+    set(header ${directory}/${name}-${side}-protocol.h)
+    set(code ${directory}/${name}-protocol.c)
+    add_custom_command(
+        OUTPUT ${header} ${code}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+        COMMAND ${WAYLAND_SCANNER} ${side}-header ${xml} ${header}
+        COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${code}
+        DEPENDS ${xml}
+        VERBATIM)
+    set(${variable} ${header} ${code} PARENT_SCOPE)
+endfunction()
