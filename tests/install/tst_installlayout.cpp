@@ -42,12 +42,14 @@ DynamicSection dynamicSection(const QString &path)
     return section;
 }
 
-// The [section] key of a desktop-entry style file (systemd units, D-Bus activation files).
-QString entryValue(const QString &path, const QString &section, const QString &key)
+// Every value of the [section] key in a desktop-entry style file (systemd units, D-Bus
+// activation files), in file order; systemd adds up repeated dependency keys.
+QStringList entryValues(const QString &path, const QString &section, const QString &key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
+        return {};
+    QStringList values;
     QString current;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -57,9 +59,14 @@ QString entryValue(const QString &path, const QString &section, const QString &k
         }
         const int equals = line.indexOf('=');
         if (current == section && equals > 0 && line.left(equals).trimmed() == key)
-            return line.mid(equals + 1).trimmed();
+            values << line.mid(equals + 1).trimmed();
     }
-    return QString();
+    return values;
+}
+
+QString entryValue(const QString &path, const QString &section, const QString &key)
+{
+    return entryValues(path, section, key).value(0);
 }
 } // namespace
 
@@ -172,8 +179,8 @@ void tst_InstallLayout::userUnits()
 void tst_InstallLayout::sessionTargetPullsInExistingUnits()
 {
     const QString unitDir = installed(INSTALL_PREFIX "/lib/systemd/user/");
-    const QString wants = entryValue(unitDir + "quillet-session.target", QStringLiteral("Unit"), QStringLiteral("Wants"));
-    const QStringList units = wants.split(' ', Qt::SkipEmptyParts);
+    const QStringList wants = entryValues(unitDir + "quillet-session.target", QStringLiteral("Unit"), QStringLiteral("Wants"));
+    const QStringList units = wants.join(' ').split(' ', Qt::SkipEmptyParts);
     QVERIFY(units.contains(QStringLiteral("quillet.service")));
     QVERIFY(units.contains(QStringLiteral("quillet-security-ui.service")));
     for (const QString &unit : units) {
