@@ -65,6 +65,17 @@ if(NOT QUILLET_INSTALL_QML_DIR)
     set(QUILLET_INSTALL_QML_DIR "${_qt_qml_dir}" CACHE PATH "Where QML plug-ins are installed")
 endif()
 
+# Private shared libraries (no headers, no development symlink) are installed in a directory of
+# their own below the library directory; what links one finds it there through its run path.
+set(QUILLET_INSTALL_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/quillet")
+set(QUILLET_INSTALL_FULL_PRIVATE_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}/quillet")
+
+# quillet_use_private_libraries(<target>): the installed program or plug-in finds the private
+# shared libraries it links.
+function(quillet_use_private_libraries target)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${QUILLET_INSTALL_FULL_PRIVATE_LIBDIR}")
+endfunction()
+
 # quillet_add_qml_plugin(<target> URI <module uri> QMLDIR <qmldir file> SOURCES <files...>
 #                        [LIBRARIES <targets...>])
 # Builds a QML plug-in and lays it out as a module both in the build tree's import directory
