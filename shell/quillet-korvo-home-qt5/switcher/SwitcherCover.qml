@@ -46,6 +46,9 @@ Rectangle {
         visible: sourceItem !== null
         sourceItem: cover.window
         live: true
+        // Drawn at the cover's size, not the window's.
+        textureSize: Qt.size(width, height)
+        smooth: true
     }
 
     Text {
