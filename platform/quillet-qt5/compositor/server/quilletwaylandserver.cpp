@@ -1,8 +1,9 @@
 #include "quilletwaylandserver.h"
 
-#include "windowpropertyvalue.h"
 
 #include "surface-extension-server-protocol.h"
+
+#include <variantimagereader.h>
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -399,11 +400,13 @@ void QuilletWaylandServer::Private::updateGenericProperty(wl_client *, wl_resour
     const QString propertyName = QString::fromUtf8(name);
     if (propertyName.isEmpty() || propertyName.size() > data->server->limits.propertyNameLength)
         return;
-    const int maxBytes = data->server->limits.propertyValueBytes;
-    if (value->size > size_t(maxBytes))
+    if (value->size > size_t(data->server->limits.propertyValueBytes))
         return;
-    const QByteArray bytes(static_cast<const char *>(value->data), int(value->size));
-    data->server->setProperty(data->surface, propertyName, WindowPropertyValue::decode(bytes, maxBytes));
+    // The value is a QVariant as Qt's data stream writes it. The reader takes only bounded plain
+    // types, lists and maps; a value it refuses stays invalid, which removes the property.
+    QVariant decoded;
+    VariantImageReader::read(QByteArray(static_cast<const char *>(value->data), int(value->size)), &decoded);
+    data->server->setProperty(data->surface, propertyName, decoded);
 }
 
 QuilletWaylandServer::QuilletWaylandServer(QObject *parent)
