@@ -86,6 +86,7 @@ struct QuilletWaylandServer::Private
     void setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value);
     // Stacks the item holding the window's view above or below all its siblings.
     void restack(int id, bool toTop);
+    void startFrameTimer();
     void sendPendingFrames();
     void flush();
     void createSurfaceExtension();
@@ -223,10 +224,16 @@ void QuilletWaylandServer::Private::map(int id)
         appId = it->wlShellSurface->className();
     }
     const QVariantMap pending = properties.value(it->surface);
-    const int parentId = parent && parent != it->surface && windows.value(idForSurface(parent)).mapped ? idForSurface(parent) : 0;
+    const int parentWindow = parent && parent != it->surface ? idForSurface(parent) : 0;
+    const int parentId = parentWindow && windows.value(parentWindow).mapped ? parentWindow : 0;
     emit q->windowMapped(id, pid, bounded(title), bounded(appId), parentId);
     for (auto property = pending.cbegin(); property != pending.cend(); ++property)
         emit q->windowPropertyChanged(id, property.key(), property.value());
+    startFrameTimer();
+}
+
+void QuilletWaylandServer::Private::startFrameTimer()
+{
     if (!frameTimer.isActive())
         frameTimer.start();
 }
@@ -239,6 +246,7 @@ void QuilletWaylandServer::Private::unmap(int id)
     it->mapped = false;
     delete it->view;
     emit q->windowUnmapped(id);
+    startFrameTimer();
 }
 
 void QuilletWaylandServer::Private::setTransientParent(int id, QWaylandSurface *parent)
@@ -259,8 +267,6 @@ void QuilletWaylandServer::Private::removeWindow(int id)
     delete window.view;
     if (window.mapped)
         emit q->windowUnmapped(id);
-    if (windows.isEmpty())
-        frameTimer.stop();
 }
 
 void QuilletWaylandServer::Private::setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value)
@@ -320,6 +326,9 @@ void QuilletWaylandServer::Private::sendPendingFrames()
     // Surfaces that no shown view draws still get their frame callbacks, so clients keep going;
     // their views move on to the latest buffer, so the client gets the earlier ones back to draw
     // into rather than running out of them.
+    // The timer stops once every window is drawn by a shown view, whose scene sends the callbacks;
+    // a view that stops being shown starts it again.
+    bool sent = false;
     for (const Window &window : qAsConst(windows)) {
         if (!window.surface || (window.view && window.view->window() && window.view->isVisible()))
             continue;
@@ -327,7 +336,10 @@ void QuilletWaylandServer::Private::sendPendingFrames()
             window.view->view()->advance();
         window.surface->frameStarted();
         window.surface->sendFrameCallbacks();
+        sent = true;
     }
+    if (!sent)
+        frameTimer.stop();
     flush();
 }
 
@@ -544,6 +556,9 @@ void QuilletWaylandServer::attachView(int id, QQuickItem *container)
     connect(container, &QQuickItem::heightChanged, view, fill);
     fill();
     it->view = view;
+    const auto startFrames = [this] { d->startFrameTimer(); };
+    connect(view, &QQuickItem::visibleChanged, this, startFrames);
+    connect(view, &QQuickItem::windowChanged, this, startFrames);
 }
 
 void QuilletWaylandServer::raiseWindow(int id)
