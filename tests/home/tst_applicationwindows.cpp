@@ -159,11 +159,11 @@ std::unique_ptr<Client> tst_ApplicationWindows::startClient(const QString &progr
 {
     auto client = std::make_unique<Client>();
     client->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!shell.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_WAYLAND_SHELL_INTEGRATION", shell);
-        client->process->setProcessEnvironment(environment);
-    }
+    // Qt clients are on xdg-shell unless the test asks for another shell; the compositor's own
+    // environment, which the test inherits, would put them on wl_shell.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_WAYLAND_SHELL_INTEGRATION", shell.isEmpty() ? QString("xdg-shell") : shell);
+    client->process->setProcessEnvironment(environment);
     client->process->start(program, arguments);
     if (!client->process->waitForStarted(10000))
         return nullptr;

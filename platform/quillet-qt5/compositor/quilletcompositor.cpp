@@ -62,6 +62,11 @@ bool QuilletCompositor::startServer(QQuickWindow *window)
         m_server = nullptr;
         return false;
     }
+    // Processes started from now on are clients (the server has put its socket's name into
+    // WAYLAND_DISPLAY beside the platform the start-up set): GTK's too, and Qt's on wl_shell
+    // surfaces, the only ones on which Qt sends window properties (cover actions, the category).
+    qputenv("QT_WAYLAND_SHELL_INTEGRATION", "wl-shell");
+    qputenv("GDK_BACKEND", "wayland");
     connect(m_server, &QuilletWaylandServer::windowMapped, this, &QuilletCompositor::handleClientWindowMapped);
     connect(m_server, &QuilletWaylandServer::windowUnmapped, this, &QuilletCompositor::removeWindow);
     connect(m_server, &QuilletWaylandServer::titleChanged, this, [this](int id, const QString &title) {
@@ -81,19 +86,6 @@ bool QuilletCompositor::startServer(QQuickWindow *window)
 QByteArray QuilletCompositor::socketName() const
 {
     return m_server ? m_server->socketName() : QByteArray();
-}
-
-QProcessEnvironment QuilletCompositor::clientEnvironment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!m_server)
-        return environment;
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLocal8Bit(m_server->socketName()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("QT_WAYLAND_SHELL_INTEGRATION"), QStringLiteral("wl-shell"));
-    environment.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-    return environment;
 }
 
 bool QuilletCompositor::closeWindow(int id)

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QProcessEnvironment>
 #include <QUrl>
 
 class QQuickWindow;
@@ -32,14 +31,11 @@ public:
     QList<int> windowIds() const;
 
     // Serves real Wayland clients, showing them on the window's screen; their top-level windows
-    // become compositor windows. False when no socket could be opened.
+    // become compositor windows, and processes started from then on are its clients. False when
+    // no socket could be opened.
     bool startServer(QQuickWindow *window);
     // The socket's name under XDG_RUNTIME_DIR, empty without a server.
     QByteArray socketName() const;
-    // The environment applications are started in: this process's, and with a server, its
-    // socket and the Wayland platforms of Qt and GTK. Qt applications use wl_shell surfaces,
-    // the only ones on which Qt sends window properties (cover actions, the window category).
-    QProcessEnvironment clientEnvironment() const;
 
     // Operations on a client's window; false when there is no such window or its client cannot
     // be asked. Raising and lowering restack the window's view among its siblings.

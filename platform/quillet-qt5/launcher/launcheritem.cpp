@@ -1,7 +1,5 @@
 #include "launcheritem.h"
 
-#include "quilletcompositor.h"
-
 #include <desktopexec.h>
 
 #include <QDBusConnection>
@@ -92,15 +90,9 @@ bool LauncherItem::launchApplication()
         QStringList command = DesktopExec::commandLine(exec(), QUrl());
         if (command.isEmpty())
             return false;
-        QProcess process;
-        process.setProgram(command.takeFirst());
-        process.setArguments(command);
-        process.setWorkingDirectory(QDir::homePath());
-        QuilletCompositor *compositor = QuilletCompositor::instance();
-        process.setProcessEnvironment(compositor ? compositor->clientEnvironment()
-                                                 : QProcessEnvironment::systemEnvironment());
-        if (!process.startDetached()) {
-            qCWarning(lcLauncher) << "Could not start" << process.program() << "for" << fileID();
+        const QString program = command.takeFirst();
+        if (!QProcess::startDetached(program, command, QDir::homePath())) {
+            qCWarning(lcLauncher) << "Could not start" << program << "for" << fileID();
             return false;
         }
     }

@@ -46,11 +46,11 @@ public:
     // The raw value of a key of the "Desktop Entry" group; empty when absent.
     Q_INVOKABLE QString readValue(const QString &key) const;
 
-    // Starts the application. A D-Bus activated entry is asked
-    // to activate over the session bus, under the name its file is called by; any other runs its
-    // Exec line's program with the line's arguments (no shell, field codes dropped) in the
-    // compositor's client environment. False when the entry is invalid or names no program, or
-    // the program could not be started.
+    // Starts the application. A D-Bus activated entry is asked to activate over the session bus,
+    // under the name its file is called by; any other runs its Exec line's program with the
+    // line's arguments (no shell, field codes dropped) in this process's environment, which makes
+    // it a client of the compositor once one serves. False when the entry is invalid or names no
+    // program, or the program could not be started.
     Q_INVOKABLE bool launchApplication();
 
 public slots:
