@@ -13,6 +13,7 @@
 //      window ("REPORT switcher-cost-per-window cpu_ms_per_s=... rss_kib=...").
 // Runs inside the private test environment (scripts/bench compositor), whose scratch directory
 // holds the runtime directories; every process it starts dies with it.
+#include "benchsupport.h"
 #include "childprocess.h"
 
 #include <QCoreApplication>
@@ -157,11 +158,6 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double fastestOf(const std::vector<double> &values)
-{
-    return *std::min_element(values.cbegin(), values.cend());
-}
-
 // The process's user and system time so far, in milliseconds.
 double cpuMs(qint64 pid)
 {
@@ -206,7 +202,7 @@ void printFirstFrame(const Compositor &compositor, const QString &how)
 {
     std::printf("first frame on %s (%s): median %.0f us, fastest %.0f us, %zu runs, %s buffer\n",
                 qPrintable(compositor.name), qPrintable(how), median(compositor.firstFrameUs),
-                fastestOf(compositor.firstFrameUs), compositor.firstFrameUs.size(), compositor.bufferSize.constData());
+                fastest(compositor.firstFrameUs), compositor.firstFrameUs.size(), compositor.bufferSize.constData());
 }
 
 } // namespace
