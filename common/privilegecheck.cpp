@@ -1,16 +1,14 @@
 #include "privilegecheck.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusReply>
-#include <QFile>
+#include <QDBusMetaType>
+#include <QVariantMap>
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <vector>
@@ -41,32 +39,69 @@ std::optional<uid_t> userId(const QString &name)
     return found->pw_uid;
 }
 
-uint callerPid(const QDBusContext &context)
+// A uint32 the bus daemon sent inside a variant, or nothing when it sent another type.
+std::optional<uint> unsignedValue(const QVariant &value)
 {
-    const QDBusConnectionInterface *bus = context.connection().interface();
-    if (!bus)
-        return 0;
-    const QDBusReply<uint> reply = bus->servicePid(context.message().service());
-    return reply.isValid() ? reply.value() : 0;
+    if (value.userType() != QMetaType::UInt)
+        return std::nullopt;
+    return value.toUInt();
 }
 
 } // namespace
 
-bool PrivilegeCheck::processIsPrivileged(uint pid) const
+ConnectionCredentials ConnectionCredentials::of(const QDBusConnection &bus, const QString &service)
 {
-    if (pid == 0)
-        return false;
+    ConnectionCredentials credentials;
+    if (service.isEmpty() || !bus.isConnected())
+        return credentials;
 
-    struct stat info;
-    const QByteArray path = QFile::encodeName(procRoot + QLatin1Char('/') + QString::number(pid));
-    if (stat(path.constData(), &info) != 0)
-        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
+    call << service;
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return credentials;
+    const QVariantMap map = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
 
+    const std::optional<uint> user = unsignedValue(map.value(QStringLiteral("UnixUserID")));
+    if (!user)
+        return credentials;
+    credentials.userId = *user;
+    credentials.processId = unsignedValue(map.value(QStringLiteral("ProcessID"))).value_or(0);
+
+    const QVariant groups = map.value(QStringLiteral("UnixGroupIDs"));
+    if (groups.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument argument = groups.value<QDBusArgument>();
+        if (argument.currentSignature() == QLatin1String("au")) {
+            credentials.groupIds = qdbus_cast<QVector<uint>>(argument);
+            credentials.hasGroupIds = true;
+        }
+    }
+    credentials.valid = true;
+    return credentials;
+}
+
+bool PrivilegeCheck::credentialsArePrivileged(const ConnectionCredentials &credentials) const
+{
+    if (!credentials.valid)
+        return false;
     const std::optional<uid_t> owner = userId(ownerName);
-    if (owner && info.st_uid == *owner)
+    if (owner && credentials.userId == *owner)
         return true;
+    // A bus that cannot tell the groups fails closed: membership is never guessed from the
+    // user database, which says nothing about the groups the process really held.
     const std::optional<gid_t> group = groupId(groupName);
-    return group && info.st_gid == *group;
+    return group && credentials.hasGroupIds && credentials.groupIds.contains(uint(*group));
+}
+
+bool PrivilegeCheck::serviceIsPrivileged(const QDBusConnection &bus, const QString &service,
+                                         uint *processId) const
+{
+    const ConnectionCredentials credentials = ConnectionCredentials::of(bus, service);
+    if (processId)
+        *processId = credentials.processId;
+    return credentialsArePrivileged(credentials);
 }
 
 bool PrivilegeCheck::allows(const QDBusContext &context) const
@@ -74,12 +109,19 @@ bool PrivilegeCheck::allows(const QDBusContext &context) const
     if (!context.calledFromDBus())
         return true;
 
-    const uint pid = callerPid(context);
-    if (processIsPrivileged(pid))
+    const QDBusConnection bus = context.connection();
+    const QString sender = context.message().service();
+    // Our own connection's calls come from this very process (a QML agent calling the object
+    // its own program serves), which needs no group to talk to itself.
+    if (!sender.isEmpty() && sender == bus.baseService())
+        return true;
+
+    uint processId = 0;
+    if (serviceIsPrivileged(bus, sender, &processId))
         return true;
 
     context.sendErrorReply(QDBusError::AccessDenied,
-                           QStringLiteral("PID %1 is not in privileged group").arg(pid));
+                           QStringLiteral("PID %1 is not in privileged group").arg(processId));
     return false;
 }
 

@@ -105,14 +105,13 @@ void PasswordAgentAdaptor::queryAddress(const QString &owner)
     connect(response, &TaviDBus::Response::success, this, [this, owner](const QVariantList &arguments) {
         if (owner != m_expectedOwner)
             return;
-        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-        const QDBusReply<uint> pid = bus ? bus->servicePid(owner) : QDBusReply<uint>();
-        // The daemon is trusted with passwords only when it is a privileged process.
-        if (!pid.isValid() || !Quillet::PrivilegeCheck().processIsPrivileged(pid.value())) {
+        // The daemon is trusted with passwords only when its bus connection is privileged.
+        uint pid = 0;
+        if (!Quillet::PrivilegeCheck().serviceIsPrivileged(QDBusConnection::sessionBus(), owner, &pid) || pid == 0) {
             qCWarning(lcSecurityUi) << "Secrets daemon" << owner << "is not a privileged process";
             return;
         }
-        connectToDaemon(owner, addressFrom(arguments), pid.value());
+        connectToDaemon(owner, addressFrom(arguments), pid);
     });
     connect(response, &TaviDBus::Response::failure, this, [](const QDBusError &error) {
         qCWarning(lcSecurityUi) << "Failed to query secrets daemon" << error.name() << error.message();

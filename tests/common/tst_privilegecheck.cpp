@@ -24,11 +24,12 @@ class ProbeService : public QObject, protected QDBusContext
 
 public:
     QList<bool> decisions;
+    Quillet::PrivilegeCheck check;
 
 public slots:
     QString Probe()
     {
-        const bool allowed = Quillet::callerIsPrivileged(*this);
+        const bool allowed = check.allows(*this);
         decisions.append(allowed);
         return allowed ? QStringLiteral("served") : QString();
     }
@@ -66,10 +67,31 @@ QStringList gdbusProbe()
              QStringLiteral("--method"), Interface + QStringLiteral(".Probe") };
 }
 
+// The group that stands for "privileged" here: one every Debian system has, so the test needs no
+// change to the machine's group database.
+const char *const TestGroup = "users";
+
 gid_t groupIdOf(const char *name)
 {
     const struct group *entry = getgrnam(name);
     return entry ? entry->gr_gid : gid_t(-1);
+}
+
+QStringList asIdentity(const QString &identity, const QStringList &command)
+{
+    const QString group = QString::number(groupIdOf(TestGroup));
+    QStringList prefix;
+    if (identity == QLatin1String("nobody"))
+        prefix = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups" };
+    else if (identity == QLatin1String("user"))
+        prefix = QStringList { "--reuid=4242", "--regid=4242", "--clear-groups" };
+    else if (identity == QLatin1String("member"))
+        prefix = QStringList { "--reuid=4242", "--regid=4242", "--groups=" + group };
+    else if (identity == QLatin1String("primary group"))
+        prefix = QStringList { "--reuid=4242", "--regid=" + group, "--clear-groups" };
+    else
+        return command;
+    return QStringList { QStringLiteral("setpriv") } + prefix + command;
 }
 
 } // namespace
@@ -84,8 +106,11 @@ private slots:
     void unprivilegedCallerIsDenied();
     void callerThatHasExitedIsDenied();
     void callNotFromDBusPasses();
-    void processOwnership_data();
-    void processOwnership();
+    void callFromOwnConnectionPasses();
+    void identities_data();
+    void identities();
+    void identityKeptAcrossSetUserIdExec();
+    void missingGroupMatchesNobody();
 
 private:
     ProbeService m_service;
@@ -157,43 +182,94 @@ void tst_PrivilegeCheck::callNotFromDBusPasses()
     QCOMPARE(m_service.decisions, QList<bool> { true });
 }
 
-void tst_PrivilegeCheck::processOwnership_data()
+void tst_PrivilegeCheck::callFromOwnConnectionPasses()
 {
-    QTest::addColumn<uint>("pid");
-    QTest::addColumn<int>("ownerUid"); // -1: no /proc entry
-    QTest::addColumn<int>("ownerGid");
-    QTest::addColumn<QString>("groupName");
-    QTest::addColumn<bool>("privileged");
-
-    const int nogroup = int(groupIdOf("nogroup"));
-    const int users = int(groupIdOf("users"));
-    QTest::newRow("owned by root") << 101u << 0 << users << "privileged" << true;
-    QTest::newRow("in the privileged group") << 102u << 65534 << nogroup << "nogroup" << true;
-    QTest::newRow("in another group") << 103u << 65534 << users << "nogroup" << false;
-    QTest::newRow("privileged group missing") << 104u << 65534 << users << "no-such-group" << false;
-    QTest::newRow("vanished process") << 105u << -1 << -1 << "nogroup" << false;
-    QTest::newRow("pid 0") << 0u << 0 << 0 << "nogroup" << false;
+    // A QML agent calling the object its own program serves: the call comes from this process.
+    m_service.decisions.clear();
+    QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, Interface, QStringLiteral("Probe"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(reply.arguments().value(0).toString(), QStringLiteral("served"));
+    QCOMPARE(m_service.decisions, QList<bool> { true });
 }
 
-void tst_PrivilegeCheck::processOwnership()
+void tst_PrivilegeCheck::identities_data()
 {
-    QFETCH(uint, pid);
-    QFETCH(int, ownerUid);
-    QFETCH(int, ownerGid);
-    QFETCH(QString, groupName);
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<bool>("privileged");
+
+    QTest::newRow("nobody") << "nobody" << false;
+    QTest::newRow("ordinary user") << "user" << false;
+    QTest::newRow("member of the group") << "member" << true;
+    QTest::newRow("the group as primary group") << "primary group" << true;
+    QTest::newRow("root") << "root" << true;
+}
+
+void tst_PrivilegeCheck::identities()
+{
+    QFETCH(QString, identity);
     QFETCH(bool, privileged);
 
-    const QString procRoot = TestEnvironment::makeScratchDirectory(QStringLiteral("proc"));
-    if (ownerUid >= 0) {
-        const QString entry = procRoot + QLatin1Char('/') + QString::number(pid);
-        QVERIFY(QDir().mkpath(entry));
-        QCOMPARE(chown(QFile::encodeName(entry).constData(), uid_t(ownerUid), gid_t(ownerGid)), 0);
+    m_service.check.groupName = QLatin1String(TestGroup);
+    m_service.decisions.clear();
+    const Finished call = runClient(asIdentity(identity, gdbusProbe()));
+    m_service.check = Quillet::PrivilegeCheck();
+    if (privileged) {
+        QCOMPARE(call.exitCode, 0);
+        QCOMPARE(call.output.trimmed(), QStringLiteral("('served',)"));
+    } else {
+        QVERIFY2(call.output.contains(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")), qPrintable(call.output));
     }
+    QCOMPARE(m_service.decisions, QList<bool> { privileged });
+}
 
+void tst_PrivilegeCheck::identityKeptAcrossSetUserIdExec()
+{
+    // Nobody connects, queues its calls and execs su, which root owns while the calls wait: the
+    // bus still knows the connection as nobody's, so every call is refused.
+    const int count = 20;
+    m_service.decisions.clear();
+    QProcess caller;
+    caller.setProcessChannelMode(QProcess::SeparateChannels);
+    caller.start(QStringLiteral("setpriv"), QStringList {
+        "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+        TestEnvironment::harnessDirectory() + "/setuidexec.py", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+        ServiceName, ObjectPath, Interface, "Probe", "", "[]", QString::number(count) });
+    QVERIFY(caller.waitForStarted());
+
+    // The probe answers from this process's event loop, which must run while we wait.
+    QStringList answers;
+    const auto collect = [&] {
+        while (caller.canReadLine()) {
+            const QString line = QString::fromUtf8(caller.readLine()).trimmed();
+            if (line == QLatin1String("reply") || line.startsWith(QLatin1String("error:")))
+                answers.append(line);
+        }
+        return answers.size() >= count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(collect(), 30000);
+    caller.kill();
+    caller.waitForFinished();
+    QCOMPARE(answers.size(), count);
+    QCOMPARE(answers.count(QStringLiteral("error:org.freedesktop.DBus.Error.AccessDenied")), count);
+    QCOMPARE(m_service.decisions, QVector<bool>(count, false).toList());
+}
+
+void tst_PrivilegeCheck::missingGroupMatchesNobody()
+{
+    Quillet::ConnectionCredentials credentials;
+    credentials.valid = true;
+    credentials.userId = 4242;
+    credentials.hasGroupIds = true;
+    credentials.groupIds = { 0, 4242 };
     Quillet::PrivilegeCheck check;
-    check.procRoot = procRoot;
-    check.groupName = groupName;
-    QCOMPARE(check.processIsPrivileged(pid), privileged);
+    check.groupName = QStringLiteral("no-such-group-here");
+    QVERIFY(!check.credentialsArePrivileged(credentials));
+    // A bus that cannot tell the groups fails closed, whatever the user database says.
+    check.groupName = QStringLiteral("root");
+    QVERIFY(check.credentialsArePrivileged(credentials));
+    credentials.hasGroupIds = false;
+    QVERIFY(!check.credentialsArePrivileged(credentials));
 }
 
 QTEST_GUILESS_MAIN(tst_PrivilegeCheck)
