@@ -1,6 +1,7 @@
 #include "bluetoothagentui.h"
 #include "bluetoothobexuiadaptor.h"
 #include "bluetoothpairinguiadaptor.h"
+#include "busname.h"
 
 #include <QDBusConnection>
 #include <QDebug>
@@ -20,8 +21,7 @@ BluetoothAgentUi::BluetoothAgentUi(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
         qWarning() << "Can't register the Bluetooth dialogs' object" << ObjectPath;
-    if (!bus.registerService(ObexServiceName))
-        qWarning() << "Can't register service" << ObexServiceName << "on session bus";
+    Quillet::claimBusName(bus, ObexServiceName, "Can't register service com.korvo.obex on session bus");
 }
 
 BluetoothAgentUi::~BluetoothAgentUi()

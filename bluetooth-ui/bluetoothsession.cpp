@@ -1,6 +1,7 @@
 #include "bluetoothsession.h"
 #include "bluetoothsessionadaptor.h"
 
+#include "busname.h"
 #include "closeeventeater.h"
 #include "networkmanager.h"
 #include "networkmanagerfactory.h"
@@ -34,8 +35,7 @@ BluetoothSession::BluetoothSession(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
         qFatal("Can't register object for the D-Bus service.");
-    if (!bus.registerService(ServiceName))
-        qFatal("Can't register service on session bus");
+    Quillet::claimBusName(bus, ServiceName, "Can't register service on session bus");
 
     m_serviceWatcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_serviceWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &BluetoothSession::handleClientLeft);

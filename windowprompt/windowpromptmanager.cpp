@@ -1,5 +1,6 @@
 #include "windowpromptmanager.h"
 
+#include "busname.h"
 #include "mgconfitem.h"
 #include "windowpromptadaptor.h"
 
@@ -22,8 +23,7 @@ WindowPromptManager::WindowPromptManager(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
         qFatal("Can't register /com/korvo/windowprompt object for the D-Bus service.");
-    if (!bus.registerService(ServiceName))
-        qFatal("Can't register com.korvo.windowprompt service on the session bus");
+    Quillet::claimBusName(bus, ServiceName, "Can't register com.korvo.windowprompt service on the session bus");
 }
 
 WindowPromptManager::~WindowPromptManager() = default;

@@ -1,5 +1,6 @@
 #include "pinqueryagent.h"
 
+#include "busname.h"
 #include "homewindow.h"
 #include "mgconfitem.h"
 #include "pinqueryadaptor.h"
@@ -48,8 +49,7 @@ PinQueryAgent::PinQueryAgent(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
         qFatal("Can't register /com/korvo/PinQuery object for the D-Bus service.");
-    if (!bus.registerService(ServiceName))
-        qFatal("Can't register com.korvo.PinQuery service on the session bus");
+    Quillet::claimBusName(bus, ServiceName, "Can't register com.korvo.PinQuery service on the session bus");
 
     m_simStatus = SimUndefined;
     m_simPinRequired = false;

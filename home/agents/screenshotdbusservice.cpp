@@ -1,5 +1,6 @@
 #include "screenshotdbusservice.h"
 
+#include "busname.h"
 #include "homeapplication.h"
 #include "homelogging.h"
 #include "homepaths.h"
@@ -81,8 +82,7 @@ ScreenshotDBusService::ScreenshotDBusService(QObject *parent, const Paths &paths
         qCWarning(lcHome) << "Failed to register screenshot object";
         return;
     }
-    if (!bus.registerService(ServiceName))
-        qCWarning(lcHome) << "Failed to register quillet service for screenshot";
+    Quillet::claimBusName(bus, ServiceName, "Failed to register quillet service for screenshot");
 }
 
 ScreenshotDBusService::~ScreenshotDBusService() = default;

@@ -100,7 +100,7 @@ private slots:
     void cleanupTestCase();
     void prompts_data();
     void prompts();
-    void secondInstanceStops();
+    void secondInstanceWaitsForTheName();
     void missingDocumentExitsWithMinusOne();
 
 private:
@@ -264,15 +264,23 @@ QProcess *tst_StorageDevicePrompt::startProgram(const QString &dataDirectory)
     return process;
 }
 
-void tst_StorageDevicePrompt::secondInstanceStops()
+void tst_StorageDevicePrompt::secondInstanceWaitsForTheName()
 {
-    // The first instance runs by now: the bus started it for the prompts.
-    QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(ServiceName));
+    // The first instance runs by now: the bus started it for the prompts. A second one (or any
+    // process that took the name first) neither takes the name nor makes the program stop: it
+    // logs and waits in the queue for the name.
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    const uint owner = bus->servicePid(ServiceName);
+    QVERIFY(owner != 0);
     std::unique_ptr<QProcess> second(startProgram(m_dataDirectory));
-    QVERIFY(second->waitForFinished(30000));
-    const QByteArray output = second->readAll();
-    QVERIFY2(output.contains("Can't register com.korvo.windowprompt service on the session bus"), output.constData());
-    QVERIFY(second->exitStatus() == QProcess::CrashExit || second->exitCode() != 0);
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += second->readAll()).contains(
+                                 "Can't register com.korvo.windowprompt service on the session bus"), 30000);
+    QVERIFY(!second->waitForFinished(500));
+    QCOMPARE(second->state(), QProcess::Running);
+    QCOMPARE(bus->servicePid(ServiceName).value(), owner);
+    second->terminate();
+    QVERIFY(second->waitForFinished(10000));
 }
 
 void tst_StorageDevicePrompt::missingDocumentExitsWithMinusOne()
