@@ -55,6 +55,7 @@ private:
 
 AuthenticationInput::AuthenticationInput(int type, QObject *parent)
     : QObject(parent)
+    , m_objectPath(QStringLiteral("/org/velmoraos/devicelock/input%1").arg(Service::nextObjectNumber()))
     , m_type(type)
 {
 }
@@ -62,11 +63,6 @@ AuthenticationInput::AuthenticationInput(int type, QObject *parent)
 AuthenticationInput::~AuthenticationInput()
 {
     setRegistered(false);
-}
-
-QString AuthenticationInput::objectPath() const
-{
-    return QStringLiteral("/org/velmoraos/devicelock/input%1").arg(quintptr(this));
 }
 
 void AuthenticationInput::setRegistered(bool registered)

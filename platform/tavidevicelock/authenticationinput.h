@@ -35,7 +35,10 @@ signals:
     void error(int error);
 
 private:
-    QString objectPath() const;
+    QString objectPath() const { return m_objectPath; }
+
+    // Paths carry a counter, never a heap address.
+    const QString m_objectPath;
 
     int m_type;
     bool m_registered = false;

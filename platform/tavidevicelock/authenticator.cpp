@@ -39,6 +39,7 @@ private:
 
 Authenticator::Authenticator(QObject *parent)
     : QObject(parent)
+    , m_objectPath(QStringLiteral("/org/velmoraos/devicelock/authenticator%1").arg(Service::nextObjectNumber()))
     , m_endpoint(new AuthenticatorEndpoint(this))
 {
     QDBusConnection::systemBus().registerObject(objectPath(), Service::clientInterface(), m_endpoint,
@@ -48,11 +49,6 @@ Authenticator::Authenticator(QObject *parent)
 Authenticator::~Authenticator()
 {
     QDBusConnection::systemBus().unregisterObject(objectPath());
-}
-
-QString Authenticator::objectPath() const
-{
-    return QStringLiteral("/org/velmoraos/devicelock/authenticator%1").arg(quintptr(this));
 }
 
 void Authenticator::requestPermission(const QString &message, const QVariantMap &properties, Methods methods)

@@ -27,7 +27,10 @@ signals:
     void aborted();
 
 private:
-    QString objectPath() const;
+    QString objectPath() const { return m_objectPath; }
+
+    // Paths carry a counter, never a heap address.
+    const QString m_objectPath;
 
     QObject *m_endpoint;
 };

@@ -14,6 +14,12 @@ void call(const QString &method, const QVariantList &arguments)
     QDBusConnection::systemBus().asyncCall(message);
 }
 
+quint64 nextObjectNumber()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+
 bool callerIsService(const QDBusContext &context)
 {
     QDBusConnectionInterface *bus = context.connection().interface();

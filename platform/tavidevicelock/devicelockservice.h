@@ -27,6 +27,9 @@ inline QString clientInterface() { return QStringLiteral("org.velmoraos.devicelo
 // Sends a call to the service without waiting for its answer.
 void call(const QString &method, const QVariantList &arguments);
 
+// A number for the next client object's path, unique in this process.
+quint64 nextObjectNumber();
+
 // Whether the call being handled comes from the service; answers AccessDenied otherwise.
 bool callerIsService(const QDBusContext &context);
 

@@ -148,7 +148,16 @@ void tst_SecurityCodeAgent::callsFromOthersAreRefused()
     m_agent->setRegistered(true);
     QTRY_VERIFY(m_deviceLock->log().contains(QStringLiteral("register 0")));
     QSignalSpy started(m_agent.get(), &SecurityCodeAgent::authenticationStarted);
-    const QString path = QStringLiteral("/org/velmoraos/devicelock/input%1").arg(quintptr(m_agent.get()));
+    // The input's object, as a caller finds it: by introspection.
+    const QDBusMessage introspect = QDBusMessage::createMethodCall(
+        QDBusConnection::systemBus().baseService(), QStringLiteral("/org/velmoraos/devicelock"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QString tree = QDBusConnection::systemBus().call(introspect).arguments().value(0).toString();
+    const QRegularExpressionMatch input = QRegularExpression(QStringLiteral("<node name=\"(input[0-9]+)\"")).match(tree);
+    QVERIFY2(input.hasMatch(), qPrintable(tree));
+    // Paths carry a counter, not the object's address.
+    QVERIFY(input.captured(1) != QStringLiteral("input%1").arg(quintptr(m_agent.get())));
+    const QString path = QStringLiteral("/org/velmoraos/devicelock/") + input.captured(1);
     QByteArray output;
     QVERIFY(TestEnvironment::run(TestEnvironment::asNobody({ "gdbus", "call", "--system", "--dest",
                                                             QDBusConnection::systemBus().baseService(), "--object-path", path,
