@@ -3,6 +3,7 @@
 #include "bluetoothsession.h"
 #include "bluetoothuipaths.h"
 #include "maindocument.h"
+#include "processprotection.h"
 #include "qmlpath.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 // object, and shows the Bluetooth dialogs.
 int main(int argc, char **argv)
 {
+    // On a device it runs in the privileged group, which its memory must not hand to others.
+    Quillet::protectProcessMemory();
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
 

@@ -3,6 +3,7 @@
 #include "passwordagent.h"
 #include "passwordagentadaptor.h"
 #include "polkitagent.h"
+#include "processprotection.h"
 #include "securitycodeagent.h"
 #include "securityuipaths.h"
 #include "terminationwatcher.h"
@@ -17,6 +18,8 @@
 // event loop returns; nothing is shown before a request arrives.
 int main(int argc, char **argv)
 {
+    // Typed passwords and codes pass through this process: nobody may read its memory.
+    Quillet::protectProcessMemory();
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     // Terminated by its service manager, it still leaves the loop and unregisters its agents.

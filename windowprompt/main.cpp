@@ -1,5 +1,6 @@
 #include "apptranslator.h"
 #include "maindocument.h"
+#include "processprotection.h"
 #include "qmlpath.h"
 #include "windowpromptmanager.h"
 #include "windowpromptpaths.h"
@@ -10,6 +11,8 @@
 // The window prompt program: its QML document creates the service object and shows the prompts.
 int main(int argc, char **argv)
 {
+    // On a device it runs in the privileged group, which its memory must not hand to others.
+    Quillet::protectProcessMemory();
     QGuiApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
 

@@ -12,6 +12,7 @@ class tst_SecurityUiProgram : public QObject
 
 private slots:
     void startsRegistersAndUnregisters();
+    void memoryClosedToItsOwnUser();
 };
 
 void tst_SecurityUiProgram::startsRegistersAndUnregisters()
@@ -37,6 +38,35 @@ void tst_SecurityUiProgram::startsRegistersAndUnregisters()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(polkit.calls(authority).last().first, QStringLiteral("UnregisterAuthenticationAgent"));
     QTRY_VERIFY(deviceLock.log().contains(QStringLiteral("unregister")));
+}
+
+void tst_SecurityUiProgram::memoryClosedToItsOwnUser()
+{
+    // Run as an ordinary user, as on a device: another process of that user must not read the
+    // memory where typed passwords pass, and a crash must leave no core file.
+    DBusMock polkit(DBusMock::SystemBus);
+    QVERIFY(polkit.startTemplate(TestEnvironment::harnessDirectory() + "/polkitd_agent.py"));
+    const QString authority = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
+    const QStringList asUser { "setpriv", "--reuid=4242", "--regid=4242", "--clear-groups" };
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(asUser.first(), asUser.mid(1) + QStringList { QStringLiteral(SECURITY_UI_PROGRAM) });
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!polkit.calls(authority).isEmpty(), 15000);
+
+    const QString proc = QStringLiteral("/proc/%1").arg(program.processId());
+    // The kernel gives a process that is not dumpable /proc entries of root's.
+    QCOMPARE(QFileInfo(proc + "/environ").ownerId(), 0u);
+    QByteArray output;
+    QVERIFY(TestEnvironment::run(asUser + QStringList { "cat", proc + "/environ" }, &output) != 0);
+    QVERIFY(TestEnvironment::run(asUser + QStringList { "head", "-c", "16", proc + "/mem" }, &output) != 0);
+    QFile limits(proc + "/limits");
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    QVERIFY(QRegularExpression("Max core file size +0 +0 ").match(QString::fromUtf8(limits.readAll())).hasMatch());
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 }
 
 QTEST_MAIN(tst_SecurityUiProgram)
