@@ -1,5 +1,6 @@
 #include "contentaction.h"
 
+#include "applicationspawner.h"
 #include "desktopexec.h"
 #include "mdesktopentry.h"
 #include "mimeappslist.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QMap>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace ContentAction {
@@ -124,7 +124,7 @@ void Action::trigger() const
     if (command.isEmpty())
         return;
     const QString program = command.takeFirst();
-    QProcess::startDetached(program, command);
+    ApplicationSpawner::startDetached(program, command);
 }
 
 QString Action::mimeTypeForUrl(const QUrl &url)

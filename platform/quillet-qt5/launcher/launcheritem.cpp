@@ -1,5 +1,7 @@
 #include "launcheritem.h"
 
+#include "applicationspawner.h"
+
 #include <desktopexec.h>
 
 #include <QDBusConnection>
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace {
@@ -91,7 +92,7 @@ bool LauncherItem::launchApplication()
         if (command.isEmpty())
             return false;
         const QString program = command.takeFirst();
-        if (!QProcess::startDetached(program, command, QDir::homePath())) {
+        if (!ApplicationSpawner::startDetached(program, command, QDir::homePath())) {
             qCWarning(lcLauncher) << "Could not start" << program << "for" << fileID();
             return false;
         }
