@@ -2,6 +2,8 @@
 
 #include "testenvironment.h"
 
+#include <grp.h>
+
 #include <QCryptographicHash>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -39,6 +41,7 @@ const QStringList ValueCases { QStringLiteral("empty-strings"), QStringLiteral("
                                QStringLiteral("deep-variants"), QStringLiteral("huge-container") };
 const QString RawCase = QStringLiteral("invalid-utf8-raw");
 const QString WellFormedCase = QStringLiteral("well-formed");
+const QString Denied = QStringLiteral("error:org.freedesktop.DBus.Error.AccessDenied");
 
 QDBusConnection connectionFor(const QString &bus)
 {
@@ -331,7 +334,8 @@ QString BusSweep::checkTable(const QList<SweepRow> &rows)
     return problems.join(QLatin1Char('\n'));
 }
 
-QString BusSweep::runClient(const SweepRow &row, const QStringList &cases, bool asNobody, QList<QVariantMap> *results)
+QString BusSweep::runClient(const SweepRow &row, const QStringList &cases, const QStringList &identity,
+                            QList<QVariantMap> *results)
 {
     const Method method = m_methods.value(keyOf(row.bus, row.path, row.interface, row.member, row.signature));
     QJsonObject request { { "bus", row.bus }, { "destination", method.destination }, { "path", row.path },
@@ -354,8 +358,7 @@ QString BusSweep::runClient(const SweepRow &row, const QStringList &cases, bool 
     QStringList command { QStringLiteral("/usr/bin/python3"),
                           TestEnvironment::sourceDirectory() + QStringLiteral("/tests/sweep/sweepclient.py"),
                           QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)) };
-    if (asNobody)
-        command = TestEnvironment::asNobody(command);
+    command = identity + command;
     QByteArray printed;
     const int status = TestEnvironment::run(command, &printed, (cases.size() + 2) * (CallTimeoutSeconds + 5) * 1000);
     if (status != 0)
@@ -365,7 +368,7 @@ QString BusSweep::runClient(const SweepRow &row, const QStringList &cases, bool 
         if (!line.startsWith('{'))
             continue;
         QVariantMap result = QJsonDocument::fromJson(line).object().toVariantMap();
-        if (asNobody)
+        if (!identity.isEmpty())
             result.insert(QStringLiteral("case"), QStringLiteral("nobody"));
         answered.append(result);
     }
@@ -449,9 +452,9 @@ QString BusSweep::sweep(const SweepRow &pattern)
     if (before.isEmpty())
         return QStringLiteral("dconf dump failed");
     QList<QVariantMap> refused;
-    QString failure = runClient(row, MismatchCases + QStringList { RawCase }, false, &refused);
+    QString failure = runClient(row, MismatchCases + QStringList { RawCase }, {}, &refused);
     if (failure.isEmpty())
-        failure = runClient(row, { WellFormedCase }, true, &refused);
+        failure = runClient(row, { WellFormedCase }, TestEnvironment::asNobody({}), &refused);
     if (failure.isEmpty())
         failure = stillAnswers();
     if (!failure.isEmpty())
@@ -462,7 +465,7 @@ QString BusSweep::sweep(const SweepRow &pattern)
 
     // Then the well-typed calls from root.
     QList<QVariantMap> accepted;
-    failure = runClient(row, ValueCases + QStringList { WellFormedCase }, false, &accepted);
+    failure = runClient(row, ValueCases + QStringList { WellFormedCase }, {}, &accepted);
     if (failure.isEmpty())
         failure = stillAnswers();
     if (!failure.isEmpty())
@@ -510,4 +513,82 @@ QString BusSweep::sweep(const SweepRow &pattern)
     }
     qInfo("%s: %s", qPrintable(key), qPrintable(table.join(QLatin1Char(' '))));
     return problems.join(QLatin1Char('\n'));
+}
+
+bool BusSweep::isPrivileged(const SweepRow &row)
+{
+    return row.unprivileged == Denied && row.privileged != Denied;
+}
+
+QStringList BusSweep::identities()
+{
+    return { QStringLiteral("nobody"), QStringLiteral("ordinary user"), QStringLiteral("member of privileged"),
+             QStringLiteral("root"), QStringLiteral("nobody across su") };
+}
+
+QString BusSweep::callAs(const SweepRow &row, const QString &identity)
+{
+    const struct group *privileged = getgrnam("privileged");
+    if (!privileged)
+        return QStringLiteral("the group \"privileged\" is missing: run the test with tests/harness/with-privileged-group");
+    const bool allowed = identity == QLatin1String("member of privileged") || identity == QLatin1String("root");
+    const QString expected = allowed ? row.privileged : Denied;
+
+    if (identity == QLatin1String("nobody across su"))
+        return callAcrossSetUserIdExec(row);
+
+    QStringList prefix;
+    if (identity == QLatin1String("nobody"))
+        prefix = TestEnvironment::asNobody({});
+    else if (identity == QLatin1String("ordinary user"))
+        prefix = QStringList { "setpriv", "--reuid=4242", "--regid=4242", "--clear-groups" };
+    else if (identity == QLatin1String("member of privileged"))
+        prefix = QStringList { "setpriv", "--reuid=4242", "--regid=4242",
+                               QStringLiteral("--groups=%1").arg(privileged->gr_gid) };
+    QList<QVariantMap> answers;
+    const QString failure = runClient(row, { WellFormedCase }, prefix, &answers);
+    if (!failure.isEmpty())
+        return failure;
+    const QString answer = answers.value(0).value(QStringLiteral("answer")).toString();
+    if (!answerMatches(answer, expected))
+        return QStringLiteral("%1: %2, expected %3 %4").arg(identity, answer, expected,
+                                                              answers.value(0).value(QStringLiteral("message")).toString());
+    return stillAnswers();
+}
+
+QString BusSweep::callAcrossSetUserIdExec(const SweepRow &row)
+{
+    // Nobody queues its calls and execs su while its connection stays open: however the timing
+    // falls, the bus knows the connection as nobody's.
+    const int count = 10;
+    const Method method = m_methods.value(keyOf(row.bus, row.path, row.interface, row.member, row.signature));
+    const QString address = qEnvironmentVariable(row.bus == QLatin1String("system") ? "DBUS_SYSTEM_BUS_ADDRESS"
+                                                                                    : "DBUS_SESSION_BUS_ADDRESS");
+    QProcess caller;
+    caller.start(QStringLiteral("setpriv"), TestEnvironment::asNobody({}).mid(1) + QStringList {
+        "/usr/bin/python3", TestEnvironment::harnessDirectory() + "/setuidexec.py", address, method.destination,
+        row.path, row.interface, row.member, row.signature, "zero", QString::number(count) });
+    if (!caller.waitForStarted())
+        return QStringLiteral("the set-user-id caller did not start");
+    QStringList answers;
+    QElapsedTimer timer;
+    timer.start();
+    while (answers.size() < count && timer.elapsed() < (CallTimeoutSeconds + 5) * 1000) {
+        if (!caller.canReadLine())
+            caller.waitForReadyRead(100);
+        while (caller.canReadLine()) {
+            const QString line = QString::fromUtf8(caller.readLine()).trimmed();
+            if (line == QLatin1String("reply") || line.startsWith(QLatin1String("error:")))
+                answers.append(line);
+        }
+    }
+    caller.kill();
+    caller.waitForFinished();
+    if (answers.size() != count)
+        return QStringLiteral("nobody across su: %1 of %2 answers").arg(answers.size()).arg(count);
+    for (const QString &answer : qAsConst(answers)) {
+        if (!answerMatches(answer, Denied))
+            return QStringLiteral("nobody across su: %1, expected %2").arg(answer, Denied);
+    }
+    return stillAnswers();
 }

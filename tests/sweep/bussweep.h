@@ -68,6 +68,14 @@ public:
     // answers, and that its state is unchanged.
     QString sweep(const SweepRow &row);
 
+    // Whether a row is a privileged method: root may call it, nobody may not.
+    static bool isPrivileged(const SweepRow &row);
+    // Who calls a privileged method in the identity table: nobody, an ordinary user, a member of
+    // "privileged", root, and nobody across the exec of a set-user-id program.
+    static QStringList identities();
+    // Sends the row's well-formed call as `identity`; only the privileged group and root pass.
+    QString callAs(const SweepRow &row, const QString &identity);
+
     // The program's output so far.
     QByteArray output();
 
@@ -80,7 +88,10 @@ private:
     // The exported methods a row names ("*" in its path stands for one path element).
     QStringList matchingKeys(const SweepRow &row) const;
     QString introspect(const QString &bus, const QString &destination, const QString &path);
-    QString runClient(const SweepRow &row, const QStringList &cases, bool asNobody, QList<QVariantMap> *results);
+    // `identity` is a command that runs the client as someone else (setpriv ...), or empty.
+    QString runClient(const SweepRow &row, const QStringList &cases, const QStringList &identity,
+                      QList<QVariantMap> *results);
+    QString callAcrossSetUserIdExec(const SweepRow &row);
     QString stillAnswers();
     QByteArray snapshot();
 

@@ -13,7 +13,9 @@ class SweepTest : public QObject
     Q_OBJECT
 
 public:
-    explicit SweepTest(const QList<SweepRow> &rows);
+    // `checksPrivilege`: the program's restricted methods admit the group "privileged" and root
+    // (rather than only the daemon that owns some name), so the identity table applies.
+    explicit SweepTest(const QList<SweepRow> &rows, bool checksPrivilege = true);
 
 protected:
     BusSweep m_sweep;
@@ -22,11 +24,16 @@ private slots:
     void everyMethodHasARow();
     void sweep_data();
     void sweep();
+    // Every privileged method, called by each identity from a separate process: only a member
+    // of "privileged" and root pass, every time.
+    void privilegedCallers_data();
+    void privilegedCallers();
     // The program stops before the test's peers go.
     void cleanupTestCase();
 
 private:
     const QList<SweepRow> m_rows;
+    const bool m_checksPrivilege;
 };
 
 #endif

@@ -40,7 +40,7 @@ class tst_SecurityUiSweep : public SweepTest
 
 public:
     tst_SecurityUiSweep()
-        : SweepTest(Rows)
+        : SweepTest(Rows, false)
     {
     }
 
