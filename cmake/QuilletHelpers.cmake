@@ -39,6 +39,16 @@ function(quillet_add_test name)
         ENVIRONMENT "QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};QML2_IMPORT_PATH=${QUILLET_BUILD_QML_DIR};${QUILLET_TEST_ENVIRONMENT}")
 endfunction()
 
+# quillet_add_device_user_test(<name> <test target>)
+# Registers an existing test executable once more, run as a device runs the shell: as an ordinary
+# user in the group "privileged", on a session bus that reads the programs' shipped policies.
+function(quillet_add_device_user_test name target)
+    add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/tests/harness/with-privileged-group" --as-member
+             "${QUILLET_TEST_ENV}" $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 120
+        ENVIRONMENT "QUILLET_TEST_SESSION_POLICY=1;QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLET_BUILD_DIR=${CMAKE_BINARY_DIR};QUILLET_DATA_DIR=${QUILLET_BUILD_DATA_DIR};QML2_IMPORT_PATH=${QUILLET_BUILD_QML_DIR};${QUILLET_TEST_ENVIRONMENT}")
+endfunction()
+
 # quillet_add_qml_test(<name> DIRECTORY <dir with tst_*.qml> [TIMEOUT <seconds>])
 # Runs qmltestrunner over a directory of QML tests inside the test environment, importing the
 # plug-ins from the build tree.

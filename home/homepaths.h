@@ -25,6 +25,9 @@ inline QString picturesDirectory() { return QStandardPaths::writableLocation(QSt
 // The home program's own settings; "SystemApplications/list" names applications that stay.
 inline QString homeConfigurationFile() { return Quillet::dataPath(QStringLiteral("quillet/quillet.conf")); }
 
+// Where the installed programs are, among them the services the home program may start.
+inline QString programsDirectory() { return QStringLiteral(QUILLET_INSTALL_BIN_DIR); }
+
 // Geoclue position providers describe themselves in "*.provider" files here.
 inline QString geoclueProvidersDirectory() { return QStringLiteral("/usr/share/geoclue-providers"); }
 

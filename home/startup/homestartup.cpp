@@ -29,6 +29,7 @@
 #include "openfileagent.h"
 #include "persistentswitchermodel.h"
 #include "pinqueryagent.h"
+#include "privilegedservices.h"
 #include "qmlpath.h"
 #include "remoteaction.h"
 #include "screenshotdbusservice.h"
@@ -143,6 +144,18 @@ void HomeStartup::run(HomeApplication *application)
     showHomeWindow(application);
     createShellWindowsAndAgents(application);
     openCompositorSocket();
+    startPrivilegedServices(application);
+}
+
+void HomeStartup::startPrivilegedServices(HomeApplication *application)
+{
+    if (!PrivilegedServices::holdsPrivilegedGroup())
+        return;
+    const QString programs = HomePaths::programsDirectory();
+    auto *services = new PrivilegedServices({ programs + QStringLiteral("/quillet-windowprompt"),
+                                              programs + QStringLiteral("/quillet-bluetooth-ui") },
+                                            application);
+    services->start();
 }
 
 void HomeStartup::setEnvironment()

@@ -58,6 +58,7 @@ public:
     void createShellWindowsAndAgents(HomeApplication *application);
     // Opens the compositor's socket to the user's group, when it is the user's own socket.
     void openCompositorSocket();
+    void startPrivilegedServices(HomeApplication *application);
 
     bool isRecentInstall() const;
     QObject *startupBlanker() const;

@@ -83,6 +83,7 @@ private slots:
     void sessionTargetPullsInExistingUnits();
     void activationFiles_data();
     void activationFiles();
+    void deviceSessionHoldsThePrivilegedGroup();
 
 private:
     QString installed(const QString &absolutePath) const { return m_root.path() + absolutePath; }
@@ -211,6 +212,29 @@ void tst_InstallLayout::activationFiles()
     const QString unitFile = installed(INSTALL_PREFIX "/lib/systemd/user/") + unit;
     QCOMPARE(entryValue(file, section, QStringLiteral("Exec")),
              entryValue(unitFile, QStringLiteral("Service"), QStringLiteral("ExecStart")));
+}
+
+// The device's session unit grants the group and the capability to leave it; the group is
+// described for systemd-sysusers and each program's names are closed by a session-bus policy.
+void tst_InstallLayout::deviceSessionHoldsThePrivilegedGroup()
+{
+    const QString unit = installed(QStringLiteral("/lib/systemd/system/quillet@.service"));
+    QVERIFY2(QFileInfo(unit).isFile(), qPrintable(unit));
+    const QString execStart = entryValue(unit, QStringLiteral("Service"), QStringLiteral("ExecStart"));
+    QCOMPARE(execStart, QStringLiteral(INSTALL_BINDIR "/quillet"));
+    QCOMPARE(entryValue(unit, QStringLiteral("Service"), QStringLiteral("User")), QStringLiteral("%i"));
+    QCOMPARE(entryValue(unit, QStringLiteral("Service"), QStringLiteral("SupplementaryGroups")), QStringLiteral("privileged"));
+    QCOMPARE(entryValue(unit, QStringLiteral("Service"), QStringLiteral("AmbientCapabilities")), QStringLiteral("CAP_SETGID"));
+
+    QFile sysusers(installed(INSTALL_PREFIX "/lib/sysusers.d/quillet.conf"));
+    QVERIFY(sysusers.open(QIODevice::ReadOnly));
+    QVERIFY(sysusers.readAll().contains("\ng privileged -\n"));
+
+    for (const QString &policy : { "quillet.conf", "quillet-windowprompt.conf", "quillet-bluetooth-ui.conf" }) {
+        QFile file(installed(INSTALL_PREFIX "/share/dbus-1/session.d/") + policy);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QVERIFY(file.readAll().contains("<policy group=\"privileged\">"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_InstallLayout)
