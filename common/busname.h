@@ -4,6 +4,7 @@
 #include <QString>
 
 class QDBusConnection;
+class QLoggingCategory;
 
 namespace Quillet {
 
@@ -12,7 +13,9 @@ namespace Quillet {
 // logged and the program goes on: a queued request gets the name as soon as the holder lets
 // go, so a process that took our name first cannot end the program, nor keep a restarting
 // service failing in a loop.
-bool claimBusName(QDBusConnection bus, const QString &name, const char *failure);
+// Messages go to `category`, the default one when none is given.
+bool claimBusName(QDBusConnection bus, const QString &name, const char *failure,
+                  const QLoggingCategory *category = nullptr);
 
 } // namespace Quillet
 

@@ -82,7 +82,7 @@ ScreenshotDBusService::ScreenshotDBusService(QObject *parent, const Paths &paths
         qCWarning(lcHome) << "Failed to register screenshot object";
         return;
     }
-    Quillet::claimBusName(bus, ServiceName, "Failed to register quillet service for screenshot");
+    Quillet::claimBusName(bus, ServiceName, "Failed to register quillet service for screenshot", &lcHome());
 }
 
 ScreenshotDBusService::~ScreenshotDBusService() = default;
