@@ -1,5 +1,7 @@
 #include "privilegecheck.h"
 
+#include "accountlookup.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -7,37 +9,11 @@
 #include <QDBusMetaType>
 #include <QVariantMap>
 
-#include <grp.h>
-#include <pwd.h>
-
 #include <optional>
-#include <vector>
 
 namespace Quillet {
 
 namespace {
-
-std::optional<gid_t> groupId(const QString &name)
-{
-    const QByteArray encoded = name.toLocal8Bit();
-    struct group entry;
-    struct group *found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getgrnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return std::nullopt;
-    return found->gr_gid;
-}
-
-std::optional<uid_t> userId(const QString &name)
-{
-    const QByteArray encoded = name.toLocal8Bit();
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return std::nullopt;
-    return found->pw_uid;
-}
 
 // A uint32 the bus daemon sent inside a variant, or nothing when it sent another type.
 std::optional<uint> unsignedValue(const QVariant &value)
@@ -86,12 +62,12 @@ bool PrivilegeCheck::credentialsArePrivileged(const ConnectionCredentials &crede
 {
     if (!credentials.valid)
         return false;
-    const std::optional<uid_t> owner = userId(ownerName);
+    const std::optional<uid_t> owner = AccountLookup::userId(ownerName);
     if (owner && credentials.userId == *owner)
         return true;
     // A bus that cannot tell the groups fails closed: membership is never guessed from the
     // user database, which says nothing about the groups the process really held.
-    const std::optional<gid_t> group = groupId(groupName);
+    const std::optional<gid_t> group = AccountLookup::groupId(groupName);
     return group && credentials.hasGroupIds && credentials.groupIds.contains(uint(*group));
 }
 

@@ -1,5 +1,7 @@
 #include "applicationspawner.h"
 
+#include "accountlookup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -43,17 +45,6 @@ SpawnerState &state()
 {
     static SpawnerState instance;
     return instance;
-}
-
-std::optional<gid_t> groupId(const QString &name)
-{
-    const QByteArray encoded = name.toLocal8Bit();
-    struct group entry;
-    struct group *found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getgrnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return std::nullopt;
-    return found->gr_gid;
 }
 
 std::vector<gid_t> supplementaryGroups()
@@ -227,7 +218,7 @@ bool mayStartDirectly()
 {
     SpawnerState &spawner = state();
     if (!spawner.started)
-        spawner.privilegedGroup = groupId(QStringLiteral("privileged"));
+        spawner.privilegedGroup = AccountLookup::groupId(QStringLiteral("privileged"));
     return !spawner.privilegedGroup || !holdsGroup(*spawner.privilegedGroup);
 }
 
@@ -237,7 +228,7 @@ bool ApplicationSpawner::start(const QString &privilegedGroup)
 {
     SpawnerState &spawner = state();
     spawner.started = true;
-    spawner.privilegedGroup = groupId(privilegedGroup);
+    spawner.privilegedGroup = AccountLookup::groupId(privilegedGroup);
     if (!spawner.privilegedGroup || !holdsGroup(*spawner.privilegedGroup)) {
         dropCapabilities();
         return true;
@@ -280,7 +271,7 @@ bool ApplicationSpawner::start(const QString &privilegedGroup)
 
 bool ApplicationSpawner::processHoldsGroup(const QString &group)
 {
-    const std::optional<gid_t> id = groupId(group);
+    const std::optional<gid_t> id = AccountLookup::groupId(group);
     return id && holdsGroup(*id);
 }
 

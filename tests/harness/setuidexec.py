@@ -20,29 +20,13 @@ import gi
 gi.require_version('Gio', '2.0')
 from gi.repository import Gio, GLib  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'sweep'))
+from sweepclient import split_signature  # noqa: E402
+
 
 def zero(signature):
     '''Zero values for a signature's complete types, as GLib.Variant takes them.'''
-    values = []
-    i = 0
-    while i < len(signature):
-        end = complete_type_end(signature, i)
-        values.append(zero_of(signature[i:end]))
-        i = end
-    return tuple(values)
-
-
-def complete_type_end(signature, i):
-    c = signature[i]
-    if c == 'a':
-        return complete_type_end(signature, i + 1)
-    if c in '({':
-        close = ')' if c == '(' else '}'
-        j = i + 1
-        while signature[j] != close:
-            j = complete_type_end(signature, j)
-        return j + 1
-    return i + 1
+    return tuple(zero_of(t) for t in split_signature(signature))
 
 
 def zero_of(t):
