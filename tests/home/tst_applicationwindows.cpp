@@ -714,7 +714,7 @@ void tst_ApplicationWindows::hostileClientLeavesTheCompositorServing_data()
     QTest::addColumn<int>("instances");
     QTest::addColumn<Outcome>("outcome");
     QTest::newRow("two windows, killed while the first is current") << QStringList { "flood", "2" } << 1 << Outcome::Connected;
-    QTest::newRow("surface destroyed, then its xdg_surface used") << QStringList { "destroyedsurface" } << 1 << Outcome::Either;
+    QTest::newRow("surface destroyed, then its xdg_surface used") << QStringList { "destroyedsurface" } << 1 << Outcome::Disconnected;
     QTest::newRow("child shown after its parent window is gone") << QStringList { "orphanchild" } << 1 << Outcome::Either;
     QTest::newRow("window made a sub-surface of itself") << QStringList { "selfsubsurface" } << 1 << Outcome::Disconnected;
     QTest::newRow("window made a sub-surface of its grandchild") << QStringList { "subsurfacecycle" } << 1 << Outcome::Disconnected;

@@ -59,20 +59,6 @@ bool socketNameIsFree(const QByteArray &runtimeDirectory, const QByteArray &name
 }
 } // namespace
 
-// Holds a surface for as long as the xdg_surface made from it exists. Qt's xdg_surface keeps a
-// plain pointer to its surface, and a client may destroy the surface first and go on sending
-// xdg_surface requests: held, the surface object outlives its resource. It keeps no buffer.
-class SurfaceHold : public QWaylandView
-{
-public:
-    SurfaceHold(QWaylandSurface *surface, QObject *parent)
-        : QWaylandView(nullptr, parent)
-    {
-        setSurface(surface);
-    }
-    void bufferCommitted(const QWaylandBufferRef &, const QRegion &) override {}
-};
-
 struct QuilletWaylandServer::Private
 {
     struct Window
@@ -139,6 +125,12 @@ struct QuilletWaylandServer::Private
     QQuickItem *viewOf(QWaylandSurface *surface) const;
     QHash<QWaylandSurface *, QPointer<QWaylandQuickItem>> popupViews;
 
+    // Qt's xdg_surface keeps a plain pointer to its surface and follows it on the client's
+    // requests: a client whose surface goes before the xdg_surface made from it is disconnected,
+    // so that no further request of it is dispatched. A client being destroyed is left alone.
+    void refuseIfRoleOutlives(QWaylandSurface *surface, wl_client *client);
+    QHash<QWaylandSurface *, QPointer<QWaylandXdgSurface>> xdgSurfaces;
+
     // Serves a new connection, or closes it when there are as many clients as allowed.
     void addClient(int connection);
 
@@ -170,6 +162,7 @@ struct QuilletWaylandServer::Private
     void refuse(wl_client *client, const char *why);
     void countSurface(wl_client *client, int change);
     void watchRequests();
+    wl_protocol_logger *requestWatch = nullptr;
     static void inspectRequest(void *data, wl_protocol_logger_type type, const wl_protocol_logger_message *message);
     void inspectUrlPiece(wl_client *client, uint32_t remaining, const char *piece);
     static void guardSubcompositor(wl_resource *resource);
@@ -513,6 +506,9 @@ void QuilletWaylandServer::Private::addPopup(QWaylandXdgPopup *popup, QWaylandXd
         return;
     }
     ++popups;
+    // Qt neither deletes a popup when its client destroys it nor when the client leaves: it goes
+    // with its xdg_surface.
+    QObject::connect(xdgSurface, &QObject::destroyed, popup, &QObject::deleteLater);
     // The parent is read now, while the client's request names it: Qt does not clear it.
     QWaylandXdgSurface *parentXdgSurface = popup->parentXdgSurface();
     QPointer<QWaylandSurface> parent = parentXdgSurface ? parentXdgSurface->surface() : nullptr;
@@ -555,6 +551,13 @@ QQuickItem *QuilletWaylandServer::Private::viewOf(QWaylandSurface *surface) cons
         return popup;
     const int id = idForSurface(surface);
     return id ? windows.value(id).view.data() : nullptr;
+}
+
+void QuilletWaylandServer::Private::refuseIfRoleOutlives(QWaylandSurface *surface, wl_client *client)
+{
+    const QPointer<QWaylandXdgSurface> xdgSurface = xdgSurfaces.take(surface);
+    if (xdgSurface && client && usage.contains(client))
+        refuse(client, "surface destroyed before its xdg_surface");
 }
 
 void QuilletWaylandServer::Private::addClient(int connection)
@@ -668,7 +671,7 @@ bool QuilletWaylandServer::Private::makesCycleOrTooDeep(QWaylandSurface *child, 
 void QuilletWaylandServer::Private::watchRequests()
 {
     s_server = this;
-    wl_display_add_protocol_logger(compositor->display(), inspectRequest, this);
+    requestWatch = wl_display_add_protocol_logger(compositor->display(), inspectRequest, this);
 }
 
 // Sees every request before it is dispatched. Qt's compositor module takes some requests without
@@ -844,6 +847,8 @@ QuilletWaylandServer::~QuilletWaylandServer()
         Private::s_server = nullptr;
     d->frameTimer.stop();
     d->listener.reset();
+    if (d->requestWatch)
+        wl_protocol_logger_destroy(d->requestWatch);
     for (const Private::Window &window : qAsConst(d->windows))
         delete window.view;
     d->windows.clear();
@@ -915,8 +920,8 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
             [this](QWaylandXdgToplevel *toplevel, QWaylandXdgSurface *xdgSurface) {
                 d->addWindow(xdgSurface->surface(), toplevel, nullptr);
             });
-    connect(xdgShell, &QWaylandXdgShell::xdgSurfaceCreated, this, [](QWaylandXdgSurface *xdgSurface) {
-        new SurfaceHold(xdgSurface->surface(), xdgSurface);
+    connect(xdgShell, &QWaylandXdgShell::xdgSurfaceCreated, this, [this](QWaylandXdgSurface *xdgSurface) {
+        d->xdgSurfaces.insert(xdgSurface->surface(), xdgSurface);
     });
     connect(xdgShell, &QWaylandXdgShell::popupCreated, this,
             [this](QWaylandXdgPopup *popup, QWaylandXdgSurface *xdgSurface) { d->addPopup(popup, xdgSurface); });
@@ -926,6 +931,7 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
     connect(d->compositor, &QWaylandCompositor::surfaceCreated, this, [this](QWaylandSurface *surface) {
         wl_client *client = surface->client() ? surface->client()->client() : nullptr;
         connect(surface, &QWaylandSurface::surfaceDestroyed, this, [this, surface, client] {
+            d->refuseIfRoleOutlives(surface, client);
             d->properties.remove(surface);
             d->extendedResources.remove(surface);
             d->subsurfaceParents.remove(surface);
