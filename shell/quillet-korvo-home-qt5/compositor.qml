@@ -1,8 +1,10 @@
 import QtQuick 2.6
 
 // The compositor's layer over the home screen. An application window fills the screen while it is
-// the current one; a newly shown window becomes current, and the switcher on the home screen makes
-// another one current through compositor.activateWindow(). A swipe down from the top edge, or a
+// the current one. A newly shown window becomes current only when its application is the one in
+// front (a dialog it opens); a window of another application is announced by a hint,
+// and comes forward when the user taps it, picks it in the switcher or launched it (the launcher
+// makes it current through compositor.activateWindow()). A swipe down from the top edge, or a
 // tap on the handle there, goes back to the home screen and its switcher. Windows not shown are
 // transparent and take no input rather than invisible: the switcher's live covers keep drawing
 // them, and their clients keep getting their buffers back.
@@ -16,11 +18,17 @@ Item {
     property Item current: null
     // Window ids in the order they were last shown, the latest last.
     property var shownOrder: []
+    // The process of the application in front: that of the current window, kept while the
+    // application replaces its window, 0 once the home screen is brought back.
+    property int frontProcess: 0
+    // A window of an application in the background that has just shown itself.
+    property Item announced: null
 
     function show(window) {
         if (current && current !== window)
             setShown(current, false)
         current = window
+        frontProcess = window ? window.processId : 0
         if (!window)
             return
         setShown(window, true)
@@ -39,15 +47,22 @@ Item {
             layer.setShown(window, false)
             window.parent = applications
             window.anchors.fill = applications
-            compositor.activateWindow(window.windowId)
+            if (layer.frontProcess !== 0 && window.processId === layer.frontProcess)
+                compositor.activateWindow(window.windowId)
+            else
+                layer.announced = window
         }
         function onWindowActivated(window) {
+            if (window === layer.announced)
+                layer.announced = null
             if (window.parent === applications)
                 layer.show(window)
         }
         // When the window shown goes, the one its application showed before it (the main window
         // under a closed dialog) comes back; otherwise the home screen does.
         function onWindowRemoved(window) {
+            if (window === layer.announced)
+                layer.announced = null
             layer.shownOrder = layer.shownOrder.filter(function (id) { return id !== window.windowId })
             if (window !== layer.current)
                 return
@@ -86,6 +101,37 @@ Item {
             height: 4
             radius: 2
             color: "white"
+        }
+    }
+
+    // The hint of a window that showed itself in the background; a tap brings it forward.
+    Rectangle {
+        objectName: "announcedHint"
+        visible: layer.announced !== null
+        anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; bottomMargin: 24 }
+        width: Math.min(parent.width - 48, 480)
+        height: 48
+        radius: 24
+        color: "#e0304050"
+
+        Text {
+            anchors { fill: parent; margins: 12 }
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 18
+            text: layer.announced ? layer.announced.title : ""
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: compositor.activateWindow(layer.announced.windowId)
+        }
+        Timer {
+            running: parent.visible
+            interval: 5000
+            onTriggered: layer.announced = null
         }
     }
 

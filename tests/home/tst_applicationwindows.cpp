@@ -25,6 +25,7 @@
 #include <QtTest>
 #include <csignal>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -75,6 +76,7 @@ private slots:
     void clientsAppearInTheSwitcher();
     void dialogOfAnApplicationIsNoEntry_data();
     void dialogOfAnApplicationIsNoEntry();
+    void windowWithCategoryBeforeItsFirstFrameIsNoEntry();
     void closingKeepsOrRemovesTheEntry_data();
     void closingKeepsOrRemovesTheEntry();
     void focusMovesBetweenClients();
@@ -86,11 +88,20 @@ private slots:
     void openUrlRequestReachesTheShell();
     void hostileClientsLeaveTheModelsConsistent_data();
     void hostileClientsLeaveTheModelsConsistent();
+    void backgroundWindowDoesNotTakeTheScreen();
+    void popupMenuShowsAndGoes();
+    void hostileClientLeavesTheCompositorServing_data();
+    void hostileClientLeavesTheCompositorServing();
+    void applicationWithDialogQuitsAfterItsCoverIsTapped();
+    void exhaustedDescriptorsPauseAccepting();
 
 private:
     std::unique_ptr<Client> startQtClient(const QString &appId, const QStringList &extra = {});
     std::unique_ptr<Client> startClient(const QString &program, const QStringList &arguments,
                                         const QString &shell = QString());
+    QList<QuilletCompositorWindow *> windowsOf(qint64 pid) const;
+    // How long a well-behaved client's first frame takes to reach the compositor.
+    qint64 firstFrameMs();
     int rowOfPid(qint64 pid) const;
     QVariant roleAt(int row, int role) const;
     void verifyConsistent() const;
@@ -168,6 +179,34 @@ std::unique_ptr<Client> tst_ApplicationWindows::startClient(const QString &progr
     if (!client->process->waitForStarted(10000))
         return nullptr;
     return client;
+}
+
+QList<QuilletCompositorWindow *> tst_ApplicationWindows::windowsOf(qint64 pid) const
+{
+    QList<QuilletCompositorWindow *> windows;
+    const QList<int> ids = m_compositor->windowIds();
+    for (int id : ids) {
+        QuilletCompositorWindow *window = m_compositor->windowForId(id);
+        if (window && window->processId() == pid)
+            windows.append(window);
+    }
+    return windows;
+}
+
+qint64 tst_ApplicationWindows::firstFrameMs()
+{
+    auto probe = startClient(RAWCLIENT_PROGRAM, { "show" });
+    if (!probe || !QTest::qWaitFor([&probe] { return probe->printed("ready") || probe->process->state() == QProcess::NotRunning; }, ClientStartMs)
+        || !probe->printed("ready"))
+        return -1;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 pid = probe->pid();
+    if (!QTest::qWaitFor([this, pid] { return !windowsOf(pid).isEmpty(); }, 10000))
+        return -1;
+    const qint64 ms = elapsed.elapsed();
+    probe.reset();
+    return QTest::qWaitFor([this, pid] { return windowsOf(pid).isEmpty(); }, 5000) ? ms : -1;
 }
 
 int tst_ApplicationWindows::rowOfPid(qint64 pid) const
@@ -259,6 +298,10 @@ void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
         }
         return windows;
     };
+    // The application opens its dialog once its main window is active, which a client on
+    // wl_shell may be before the compositor brings it to the front.
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOfClient().isEmpty(), ClientStartMs);
+    QVERIFY(m_compositor->activateWindow(windowsOfClient().at(0)->windowId()));
     QTRY_COMPARE_WITH_TIMEOUT(windowsOfClient().count(), 2, ClientStartMs);
     QuilletCompositorWindow *dialog = windowsOfClient().at(1);
     QVERIFY(dialog->surface() && dialog->surface()->transientParent());
@@ -266,14 +309,33 @@ void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
     QCOMPARE(m_switcher->rowCount(), 1);
     QCOMPARE(roleAt(0, Roles::TitleRole).toString(), QString("Main"));
 
-    // The dialog is shown over its application; once it closes, the main window is shown again.
+    // The dialog is shown over its application (on xdg-shell it came after the main window was in
+    // front, and came forward itself); once it closes, the main window is shown again.
     auto *layer = m_compositor->findChild<QQuickItem *>("compositor");
     QVERIFY(layer);
+    if (!shell.isEmpty())
+        QVERIFY(m_compositor->activateWindow(dialog->windowId()));
     QTRY_COMPARE(layer->property("current").value<QObject *>(), dialog);
     QuilletCompositorWindow *main = windowsOfClient().at(0);
     QVERIFY(m_compositor->closeWindow(dialog->windowId()));
     QTRY_COMPARE_WITH_TIMEOUT(windowsOfClient().count(), 1, 10000);
     QCOMPARE(layer->property("current").value<QObject *>(), main);
+}
+
+// A window that says it is a dialog before its first frame is one from the moment it is shown: it
+// never reaches the switcher.
+void tst_ApplicationWindows::windowWithCategoryBeforeItsFirstFrameIsNoEntry()
+{
+    QSignalSpy inserted(m_switcher, &QAbstractItemModel::rowsInserted);
+    // Qt applications send window properties on wl_shell surfaces.
+    auto client = startClient(QTCLIENT_PROGRAM, { "--app-id", "quillet.test.category", "--title", "System dialog",
+                                                  "--category", "dialog" }, "wl-shell");
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(client->pid()).count(), 1, ClientStartMs);
+    QCOMPARE(windowsOf(client->pid()).first()->category(), QString("dialog"));
+    QTest::qWait(300);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(m_switcher->rowCount(), 0);
 }
 
 void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry_data()
@@ -378,12 +440,13 @@ void tst_ApplicationWindows::coverActionReachesItsClientOnly()
     QVERIFY(!plain->printed("triggered"));
 }
 
-// A newly shown window fills the screen and gets the pointer and the keyboard.
+// A window brought to the front fills the screen and gets the pointer and the keyboard.
 void tst_ApplicationWindows::inputReachesTheShownWindow()
 {
     auto client = startQtClient("quillet.test.input");
     QVERIFY(client);
     QTRY_COMPARE_WITH_TIMEOUT(m_switcher->rowCount(), 1, ClientStartMs);
+    QVERIFY(m_compositor->activateWindow(roleAt(0, Roles::WindowRole).toInt()));
     QTRY_VERIFY(client->printed("active"));
     QQuickWindow *home = m_application->mainWindowInstance();
     QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(home->width() / 2, home->height() / 2));
@@ -484,6 +547,69 @@ void tst_ApplicationWindows::windowTakenOffTheScreenLeavesAndReturns()
     verifyConsistent();
 }
 
+// A window of an application that is not in front, shown anew or hidden and shown again, is
+// announced but takes neither the screen nor the keyboard; the application in front keeps both.
+void tst_ApplicationWindows::backgroundWindowDoesNotTakeTheScreen()
+{
+    auto front = startQtClient("quillet.test.front");
+    QVERIFY(front);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(front->pid()).count(), 1, ClientStartMs);
+    QuilletCompositorWindow *frontWindow = windowsOf(front->pid()).first();
+    QVERIFY(m_compositor->activateWindow(frontWindow->windowId()));
+    QTRY_VERIFY(front->printed("active"));
+    auto *layer = m_compositor->findChild<QQuickItem *>("compositor");
+    QVERIFY(layer);
+
+    auto background = startClient(RAWCLIENT_PROGRAM, { "unmap" });
+    QVERIFY(background);
+    for (int round = 0; round < 3; ++round) {
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOf(background->pid()).count(), 1, ClientStartMs);
+        QCOMPARE(layer->property("announced").value<QObject *>(), windowsOf(background->pid()).first());
+        QTest::qWait(200);
+        QCOMPARE(layer->property("current").value<QObject *>(), frontWindow);
+        QVERIFY(!front->printed("inactive"));
+        background->process->write("unmap\n");
+        QTRY_VERIFY(windowsOf(background->pid()).isEmpty());
+        background->process->write("map\n");
+    }
+    // Brought forward by the user, it is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(background->pid()).count(), 1, ClientStartMs);
+    QVERIFY(m_compositor->activateWindow(windowsOf(background->pid()).first()->windowId()));
+    QCOMPARE(layer->property("current").value<QObject *>(), windowsOf(background->pid()).first());
+    QTRY_VERIFY(front->printed("inactive"));
+}
+
+// A real Qt application's popup menu is shown over its window, where the application put it,
+// and goes when the application dismisses it.
+void tst_ApplicationWindows::popupMenuShowsAndGoes()
+{
+    auto client = startQtClient("quillet.test.menu");
+    QVERIFY(client);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(client->pid()).count(), 1, ClientStartMs);
+    QuilletCompositorWindow *window = windowsOf(client->pid()).first();
+    QVERIFY(m_compositor->activateWindow(window->windowId()));
+    QTRY_VERIFY(client->printed("active"));
+    const auto menus = [window] {
+        QList<QQuickItem *> found;
+        const QList<QQuickItem *> items = window->findChildren<QQuickItem *>();
+        for (QQuickItem *item : items) {
+            if (item->size() == QSizeF(120, 160) && item->isVisible())
+                found.append(item);
+        }
+        return found;
+    };
+    QVERIFY(menus().isEmpty());
+    // A menu opens on the user's tap, as Qt makes a popup only after an input event.
+    QQuickWindow *home = m_application->mainWindowInstance();
+    QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(home->width() / 2, home->height() / 2));
+    QTRY_VERIFY(client->printed("pressed"));
+    client->process->write("menu\n");
+    QTRY_COMPARE_WITH_TIMEOUT(menus().count(), 1, 10000);
+    QCOMPARE(m_compositor->windowIds().count(), 1);
+    client->process->write("dismiss\n");
+    QTRY_VERIFY(menus().isEmpty());
+}
+
 // A client's requests to open a URL reach the shell with the applications that can open them, as
 // many as a client is allowed in a while; a URL without a scheme does not.
 void tst_ApplicationWindows::openUrlRequestReachesTheShell()
@@ -555,6 +681,171 @@ void tst_ApplicationWindows::hostileClientsLeaveTheModelsConsistent()
     }
     QCOMPARE(running, QList<qint64> { good->pid() });
     verifyConsistent();
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).count());
+}
+
+qint64 residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+enum class Outcome { Disconnected, Connected, Either };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+void tst_ApplicationWindows::hostileClientLeavesTheCompositorServing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("instances");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("two windows, killed while the first is current") << QStringList { "flood", "2" } << 1 << Outcome::Connected;
+    QTest::newRow("surface destroyed, then its xdg_surface used") << QStringList { "destroyedsurface" } << 1 << Outcome::Disconnected;
+    QTest::newRow("child shown after its parent window is gone") << QStringList { "orphanchild" } << 1 << Outcome::Either;
+    QTest::newRow("window made a sub-surface of itself") << QStringList { "selfsubsurface" } << 1 << Outcome::Disconnected;
+    QTest::newRow("window made a sub-surface of its grandchild") << QStringList { "subsurfacecycle" } << 1 << Outcome::Disconnected;
+    QTest::newRow("pool larger than its file") << QStringList { "shmlarge" } << 1 << Outcome::Disconnected;
+    QTest::newRow("file truncated after the first frame") << QStringList { "shmtruncate" } << 1 << Outcome::Disconnected;
+    QTest::newRow("surfaces without a role, beyond the bound") << QStringList { "surfaces", "5000" } << 1 << Outcome::Disconnected;
+    QTest::newRow("sub-surfaces beyond the bound") << QStringList { "subsurfaces", "2000" } << 1 << Outcome::Disconnected;
+    QTest::newRow("windows without a buffer, beyond the bound") << QStringList { "nobuffer", "100" } << 1 << Outcome::Disconnected;
+    QTest::newRow("eight clients with windows never shown") << QStringList { "nobuffer", "32" } << 8 << Outcome::Connected;
+    QTest::newRow("URL pieces beyond the bound") << QStringList { "urlpieces", "100" } << 1 << Outcome::Disconnected;
+    QTest::newRow("descriptors beyond what a connection may hold") << QStringList { "descriptors", "1120" } << 1 << Outcome::Disconnected;
+    QTest::newRow("connections beyond a process's share") << QStringList { "connections", "1500" } << 1 << Outcome::Connected;
+}
+
+// Each hostile client is disconnected or leaves, and nothing of it stays; a well-behaved client's
+// first frame then reaches the compositor at once. Clients that may stay connected are held while
+// the well-behaved one comes.
+void tst_ApplicationWindows::hostileClientLeavesTheCompositorServing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, instances);
+    QFETCH(Outcome, outcome);
+    // A well-behaved client first, so that what the first drawn frame opens counts as baseline.
+    QVERIFY(firstFrameMs() >= 0);
+    const int descriptors = openDescriptors();
+    const qint64 memory = residentKiB();
+
+    std::vector<std::unique_ptr<Client>> hostile;
+    for (int i = 0; i < instances; ++i) {
+        hostile.push_back(startClient(RAWCLIENT_PROGRAM, arguments));
+        QVERIFY(hostile.back());
+    }
+    // Its windows are brought to the front, so that they are drawn.
+    QSet<int> activated;
+    const auto ready = [this, &activated](Client &client) {
+        const QList<QuilletCompositorWindow *> windows = windowsOf(client.pid());
+        for (QuilletCompositorWindow *window : windows) {
+            if (!activated.contains(window->windowId()) && m_compositor->activateWindow(window->windowId()))
+                activated.insert(window->windowId());
+        }
+        return client.printed("ready") || client.process->state() == QProcess::NotRunning;
+    };
+    for (const auto &client : hostile)
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*client), ClientStartMs);
+    for (const auto &client : hostile)
+        QVERIFY2(client->printed("ready"), qPrintable("exit code " + QString::number(client->process->exitCode())));
+
+    if (outcome == Outcome::Disconnected) {
+        for (const auto &client : hostile) {
+            QTRY_VERIFY_WITH_TIMEOUT(client->printed("disconnected"), 10000);
+            QTRY_COMPARE(client->process->state(), QProcess::NotRunning);
+        }
+    } else if (outcome == Outcome::Connected) {
+        if (arguments.first() == "flood") {
+            // The shell brings back the client's other window as the current one goes.
+            QTRY_COMPARE_WITH_TIMEOUT(windowsOf(hostile.front()->pid()).count(), 2, ClientStartMs);
+            QVERIFY(m_compositor->activateWindow(windowsOf(hostile.front()->pid()).first()->windowId()));
+        } else {
+            const qint64 ms = firstFrameMs();
+            QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms) + " ms"));
+        }
+        QTest::qWait(200);
+        for (const auto &client : hostile)
+            QVERIFY(!client->printed("disconnected"));
+    } else {
+        QTest::qWait(500);
+    }
+    hostile.clear();
+    QTRY_VERIFY(m_compositor->windowIds().isEmpty());
+
+    const qint64 ms = firstFrameMs();
+    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms) + " ms"));
+    verifyConsistent();
+    QTRY_VERIFY2(openDescriptors() <= descriptors, qPrintable(QString("%1 descriptors, %2 before").arg(openDescriptors()).arg(descriptors)));
+    // Freed memory need not go back to the system at once; what a client made the compositor
+    // allocate must not stay with it.
+    QVERIFY2(residentKiB() < memory + 48 * 1024, qPrintable(QString("%1 KiB, %2 KiB before").arg(residentKiB()).arg(memory)));
+}
+
+// A real application with a dialog, whose main window the user brings back through its cover,
+// quits: as its current window goes, the shell brings back its other one, while the client is
+// being destroyed.
+void tst_ApplicationWindows::applicationWithDialogQuitsAfterItsCoverIsTapped()
+{
+    for (int run = 0; run < 20; ++run) {
+        auto client = startClient(QTCLIENT_PROGRAM, { "--app-id", "quillet.test.quits", "--title", "Main", "--dialog" });
+        QVERIFY(client);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOf(client->pid()).count(), 1, ClientStartMs);
+        QVERIFY(m_compositor->activateWindow(windowsOf(client->pid()).first()->windowId()));
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOf(client->pid()).count(), 2, ClientStartMs);
+        QVERIFY(m_compositor->activateWindow(windowsOf(client->pid()).first()->windowId()));
+        client->process->write("quit\n");
+        QTRY_COMPARE_WITH_TIMEOUT(client->process->state(), QProcess::NotRunning, 10000);
+        QCOMPARE(client->process->exitStatus(), QProcess::NormalExit);
+        QTRY_VERIFY(windowsOf(client->pid()).isEmpty());
+        while (m_switcher->rowCount() > 0)
+            m_switcher->remove(0);
+    }
+    const qint64 ms = firstFrameMs();
+    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms) + " ms"));
+}
+
+// With the process out of descriptors, the compositor stops accepting for a while instead of
+// retrying at once; it takes clients again once descriptors are free.
+void tst_ApplicationWindows::exhaustedDescriptorsPauseAccepting()
+{
+    rlimit original {};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &original), 0);
+    const auto restore = qScopeGuard([&original] { setrlimit(RLIMIT_NOFILE, &original); });
+    rlimit scarce = original;
+    scarce.rlim_cur = rlim_t(openDescriptors() + 8);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &scarce), 0);
+
+    auto hostile = startClient(RAWCLIENT_PROGRAM, { "connections", "15" });
+    QVERIFY(hostile);
+    QTRY_VERIFY_WITH_TIMEOUT(hostile->printed("ready"), ClientStartMs);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(1000);
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    const auto ms = [](const rusage &usage) {
+        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    QVERIFY2(ms(after) - ms(before) < 300, qPrintable(QString::number(ms(after) - ms(before)) + " ms of processor time"));
+
+    hostile.reset();
+    setrlimit(RLIMIT_NOFILE, &original);
+    const qint64 frame = firstFrameMs();
+    QVERIFY2(frame >= 0 && frame < 1000, qPrintable(QString::number(frame) + " ms"));
 }
 
 int main(int argc, char **argv)

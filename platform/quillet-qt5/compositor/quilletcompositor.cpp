@@ -126,13 +126,15 @@ bool QuilletCompositor::activateWindow(int id)
 }
 
 void QuilletCompositor::handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
-                                                 int transientParentId)
+                                                 int transientParentId, const QVariantMap &properties)
 {
     if (m_windows.contains(id))
         return;
     auto *surface = new ClientSurface(m_server, id, this);
     surface->setTitle(title);
     surface->setClassName(appId);
+    for (auto property = properties.cbegin(); property != properties.cend(); ++property)
+        surface->setWindowProperty(property.key(), property.value());
     if (QuilletCompositorWindow *parent = m_windows.value(transientParentId))
         surface->setTransientParent(parent->surface());
     auto *window = new QuilletCompositorWindow(id, processId, surface);

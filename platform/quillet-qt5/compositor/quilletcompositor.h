@@ -71,7 +71,7 @@ private slots:
 
 private:
     void handleClientWindowMapped(int id, qint64 processId, const QString &title, const QString &appId,
-                                  int transientParentId);
+                                  int transientParentId, const QVariantMap &properties);
     void handleClientWindowProperty(int id, const QString &name, const QVariant &value);
     void handleClientOpenUrl(const QUrl &url);
 

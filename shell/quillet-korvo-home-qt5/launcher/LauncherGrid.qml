@@ -15,6 +15,11 @@ Grid {
     columns: 3
     spacing: 12
 
+    // Applications started from here whose first window is still awaited: it is brought to the
+    // front when it shows, as the user asked. Windows of other applications do not come forward
+    // by themselves.
+    property var awaited: []
+
     function launch(item) {
         const row = switcher.findCover(item)
         if (row >= 0 && compositor && compositor.activateWindow(switcher.windowId(row)))
@@ -25,6 +30,27 @@ Grid {
         if (row < 0) {
             switcher.append(item)
             switcher.setRetainCover(switcher.itemCount - 1, true)
+        }
+        awaited = awaited.filter(function (other) { return other !== item }).concat([item]).slice(-8)
+    }
+
+    // Once the switcher has matched the new window to its entry.
+    function bringForwardIfAwaited(windowId) {
+        for (var i = 0; i < awaited.length; ++i) {
+            const row = switcher.findCover(awaited[i])
+            if (row >= 0 && switcher.windowId(row) === windowId) {
+                awaited = awaited.filter(function (other, index) { return index !== i })
+                compositor.activateWindow(windowId)
+                return
+            }
+        }
+    }
+
+    Connections {
+        target: compositor
+        function onWindowAdded(window) {
+            if (grid.awaited.length > 0)
+                Qt.callLater(grid.bringForwardIfAwaited, window.windowId)
         }
     }
 

@@ -3,8 +3,12 @@
 // D-Bus method and prints each call as "triggered <method> <argument>", and prints "active" and
 // "inactive" as its window gains and loses the keyboard focus, and "pressed" for a mouse press.
 //   qtclient --app-id ID --title TITLE [--service NAME --cover-action VALUE] [--dialog] [--open-url URL]
-// With --dialog it also shows a second window, transient for the first; with --open-url (which may
-// be repeated) it asks the platform to open each URL once its window shows.
+//            [--category CATEGORY]
+// With --dialog it also shows a second window, transient for the first, once the first is active
+// (in front); with --open-url (which may be repeated) it asks the platform to open each URL once
+// its window shows; with --category it sets the window's category before the window first shows.
+// Lines on standard input: "quit" ends the application as its user would, closing its windows;
+// "menu" opens a popup menu over the main window and "dismiss" closes it.
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -12,8 +16,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 #include <qpa/qplatformnativeinterface.h>
 
 namespace {
@@ -57,7 +63,8 @@ int main(int argc, char **argv)
     const QCommandLineOption coverAction("cover-action", "", "value");
     const QCommandLineOption dialog("dialog");
     const QCommandLineOption openUrl("open-url", "", "url");
-    parser.addOptions({ appId, title, service, coverAction, dialog, openUrl });
+    const QCommandLineOption category("category", "", "category");
+    parser.addOptions({ appId, title, service, coverAction, dialog, openUrl, category });
     parser.process(app);
     QGuiApplication::setDesktopFileName(parser.value(appId));
 
@@ -77,11 +84,20 @@ int main(int argc, char **argv)
         std::printf("%s\n", window.isActive() ? "active" : "inactive");
         std::fflush(stdout);
     });
+    if (parser.isSet(category)) {
+        // Before the window first shows, as a system dialog sets its kind.
+        window.create();
+        QGuiApplication::platformNativeInterface()->setWindowProperty(window.handle(), QStringLiteral("CATEGORY"),
+                                                                      parser.value(category));
+    }
     window.show();
     Window dialogWindow;
     if (parser.isSet(dialog)) {
-        // Once the main window is up, as an application opens a dialog.
-        QTimer::singleShot(300, &dialogWindow, [&] {
+        // Once the main window is in front, as an application opens a dialog.
+        QObject::connect(&window, &QWindow::activeChanged, &dialogWindow, [&, opened = false]() mutable {
+            if (!window.isActive() || opened)
+                return;
+            opened = true;
             dialogWindow.setTransientParent(&window);
             dialogWindow.setTitle(QStringLiteral("Dialog"));
             dialogWindow.resize(200, 100);
@@ -101,6 +117,25 @@ int main(int argc, char **argv)
             for (const QString &url : urls)
                 QDesktopServices::openUrl(QUrl(url));
         });
+    Window menu;
+    menu.setFlag(Qt::Popup);
+    menu.setTransientParent(&window);
+    menu.resize(120, 160);
+    menu.setPosition(window.position() + QPoint(40, 30));
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char line[64] = {};
+        const ssize_t length = ::read(STDIN_FILENO, line, sizeof line - 1);
+        const QByteArray command = QByteArray(line, int(qMax<ssize_t>(length, 0))).trimmed();
+        if (length <= 0)
+            input.setEnabled(false);
+        else if (command == "quit")
+            QGuiApplication::quit();
+        else if (command == "menu")
+            menu.show();
+        else if (command == "dismiss")
+            menu.hide();
+    });
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

@@ -14,8 +14,11 @@ class QQuickWindow;
 // Qt's window-manager and text-input extensions and the window-property surface extension, and
 // reports the clients' top-level windows with plain values, so that no header of Qt's compositor
 // module reaches the rest of the framework. A window is reported once its client has committed
-// content, and reported gone when its surface or its client goes away. Everything a client sends
-// is bounded: windows per client and in all, text lengths, property names, counts and sizes.
+// content, and reported gone when its surface or its client goes away; reports come from the event
+// loop, never while the protocol library is dispatching a client or destroying one. Everything a
+// client sends or holds is bounded (connections, surfaces, sub-surfaces, windows, popups, text
+// lengths, property names, counts and sizes), and a client past a bound is disconnected with a
+// protocol error; shared-memory content is read under the library's access protocol.
 class QuilletWaylandServer : public QObject
 {
     Q_OBJECT
@@ -23,9 +26,23 @@ class QuilletWaylandServer : public QObject
 public:
     struct Limits
     {
+        // Connections at once, in all and of one process. The protocol library keeps at most
+        // about a thousand descriptors that a client sent and no request took, and disconnects
+        // it beyond.
+        int clients = 256;
+        int clientsPerProcess = 16;
+        // Windows a client holds, shown or not, and windows shown of all clients.
         int windowsPerClient = 32;
         int windows = 256;
+        // Surfaces a client holds, with or without a role, and sub-surfaces among them, nested
+        // at most this deep.
+        int surfacesPerClient = 1024;
+        int subsurfacesPerClient = 256;
+        int subsurfaceDepth = 16;
+        int popupsPerClient = 32;
         int textLength = 1024;
+        // The longest URL a client may ask to open, and the most bytes of a URL it may have sent
+        // in pieces not yet complete.
         int urlLength = 8192;
         // Open-URL requests a client may make in a period; more are dropped.
         int urlRequests = 5;
@@ -60,8 +77,10 @@ public:
 
 signals:
     // A window shown on behalf of another of the client's windows (a dialog) names that one as
-    // its transient parent; 0 for none.
-    void windowMapped(int id, qint64 processId, const QString &title, const QString &appId, int transientParentId);
+    // its transient parent; 0 for none. The window comes with the properties its client has set
+    // so far, so that it is never seen without them (a dialog as an application window).
+    void windowMapped(int id, qint64 processId, const QString &title, const QString &appId, int transientParentId,
+                      const QVariantMap &properties);
     void titleChanged(int id, const QString &title);
     void appIdChanged(int id, const QString &appId);
     // An invalid value removes the property.
