@@ -4,6 +4,7 @@
 #include "mgconfitem.h"
 #include "windowpromptadaptor.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDebug>
 
@@ -12,6 +13,61 @@ namespace {
 const QString ObjectPath = QStringLiteral("/com/korvo/windowprompt");
 const QString ServiceName = QStringLiteral("com.korvo.windowprompt");
 const QString PendingKey = QStringLiteral("/desktop/quillet-korvo-home/windowprompt/pending");
+// Prompts hold plain values; lists and maps in them go no deeper than this.
+const int MaximumDepth = 4;
+
+// The characters of the texts in `value`, or -1 for a value QML could not take as plain data
+// (one still in D-Bus form) or one nested too deep.
+qint64 textSize(const QVariant &value, int depth)
+{
+    if (depth > MaximumDepth)
+        return -1;
+    qint64 size = 0;
+    const auto add = [&size, depth](const QVariant &inner) {
+        const qint64 innerSize = textSize(inner, depth + 1);
+        if (innerSize < 0 || size < 0)
+            size = -1;
+        else
+            size += innerSize;
+    };
+    switch (value.userType()) {
+    case QMetaType::QString:
+        return value.toString().size();
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    case QMetaType::QStringList: {
+        for (const QString &text : value.toStringList())
+            size += text.size();
+        return size;
+    }
+    case QMetaType::QVariantList: {
+        for (const QVariant &inner : value.toList())
+            add(inner);
+        return size;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            size += it.key().size();
+            add(it.value());
+        }
+        return size;
+    }
+    default:
+        return value.userType() == qMetaTypeId<QDBusArgument>() ? -1 : 0;
+    }
+}
+
+// The drive a storage device belongs to, null when the description does not say.
+QString driveOf(const QVariantMap &device)
+{
+    const QString vendor = device.value(QStringLiteral("vendor")).toString();
+    const QString model = device.value(QStringLiteral("model")).toString();
+    const QString bus = device.value(QStringLiteral("connectionBus")).toString();
+    if (vendor.isEmpty() && model.isEmpty() && bus.isEmpty())
+        return QString();
+    return vendor + QLatin1Char('\n') + model + QLatin1Char('\n') + bus;
+}
 
 } // namespace
 
@@ -44,7 +100,8 @@ void WindowPromptManager::showTermsPrompt(const QVariantMap &promptConfig)
         qWarning() << "Ignoring message from unprivileged source";
         return;
     }
-    emit showTermsPromptUi(promptConfig);
+    if (admit(promptConfig, QString()))
+        emit showTermsPromptUi(promptConfig);
 }
 
 void WindowPromptManager::showPendingPrompts()
@@ -54,8 +111,12 @@ void WindowPromptManager::showPendingPrompts()
         return;
     }
     const QVariantList pending = registeredTerms();
-    for (const QVariant &entry : pending)
+    for (const QVariant &entry : pending) {
+        // One error reply at most: the first refusal ends the call.
+        if (!admit(entry.toMap(), QString()))
+            return;
         emit showTermsPromptUi(entry.toMap());
+    }
 }
 
 void WindowPromptManager::showStorageDevicePrompt(const QVariantMap &device)
@@ -64,7 +125,53 @@ void WindowPromptManager::showStorageDevicePrompt(const QVariantMap &device)
         qWarning() << "Ignoring message from unprivileged source to shown device added prompt.";
         return;
     }
-    emit storageDeviceUi(device);
+    if (admit(device, driveOf(device)))
+        emit storageDeviceUi(device);
+}
+
+void WindowPromptManager::termsPromptClosed(const QVariantMap &)
+{
+    m_openPrompts = qMax(0, m_openPrompts - 1);
+}
+
+void WindowPromptManager::storageDevicePromptClosed(const QVariantMap &device)
+{
+    const auto open = m_openStoragePrompts.find(driveOf(device));
+    if (open != m_openStoragePrompts.end() && --open.value() <= 0)
+        m_openStoragePrompts.erase(open);
+    m_openPrompts = qMax(0, m_openPrompts - 1);
+}
+
+bool WindowPromptManager::admit(const QVariantMap &promptConfig, const QString &drive)
+{
+    const qint64 size = textSize(promptConfig, 0);
+    if (size < 0 || size > MaximumPromptText) {
+        qWarning() << "Refusing a prompt with too much or too deep content";
+        refuse(QDBusError::LimitsExceeded, QStringLiteral("Prompt content too large"));
+        return false;
+    }
+    if (m_openPrompts >= MaximumOpenPrompts) {
+        qWarning() << "Refusing a prompt while" << m_openPrompts << "are open";
+        refuse(QDBusError::LimitsExceeded, QStringLiteral("Too many open prompts"));
+        return false;
+    }
+    if (!drive.isNull()) {
+        int &open = m_openStoragePrompts[drive];
+        if (open >= MaximumStoragePromptsPerDrive) {
+            qWarning() << "Refusing a further storage device prompt for the same drive";
+            refuse(QDBusError::LimitsExceeded, QStringLiteral("Too many open prompts for the drive"));
+            return false;
+        }
+        ++open;
+    }
+    ++m_openPrompts;
+    return true;
+}
+
+void WindowPromptManager::refuse(QDBusError::ErrorType type, const QString &text)
+{
+    if (calledFromDBus())
+        sendErrorReply(type, text);
 }
 
 QString WindowPromptManager::termsId(const QVariantMap &promptConfig) const

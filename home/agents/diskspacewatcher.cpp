@@ -13,8 +13,9 @@
 namespace {
 
 const QString Category = QStringLiteral("x-korvo.quillet.diskspace");
-// The disk monitor names the few mount points it watches; more or longer ones are not its.
-const int MaximumPaths = 64;
+// The disk monitor names the mount points it watches: far fewer than this. A report beyond the
+// bound is refused as a whole, so that the paths already followed keep their meaning.
+const int MaximumPaths = 1024;
 const int MaximumPathLength = 4096;
 
 } // namespace
@@ -50,10 +51,14 @@ void DiskSpaceWatcher::handleDiskSpaceChange(const QString &path, int percentage
                           << (name ? QString::fromLatin1(name) : QString::number(state));
     }
 
-    if (state < Warning)
+    if (state < Warning) {
         m_lowPaths.remove(path);
-    else if (path.size() <= MaximumPathLength && (m_lowPaths.contains(path) || m_lowPaths.size() < MaximumPaths))
+    } else if (path.size() > MaximumPathLength || (!m_lowPaths.contains(path) && m_lowPaths.size() >= MaximumPaths)) {
+        qCWarning(lcHome) << "Refusing a low disk space report beyond the paths followed";
+        return;
+    } else {
         m_lowPaths.insert(path, state);
+    }
 
     if (!m_lowPaths.isEmpty() && m_notificationId == 0)
         publishNotification();

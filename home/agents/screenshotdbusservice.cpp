@@ -4,6 +4,7 @@
 #include "homeapplication.h"
 #include "homelogging.h"
 #include "homepaths.h"
+#include "homewindow.h"
 #include "policyvalue.h"
 #include "privilegecheck.h"
 #include "quilletnotification.h"
@@ -12,7 +13,14 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLocale>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +30,8 @@ const QString ServiceName = QStringLiteral("org.tavimobile.quillet");
 constexpr int MaxDefaultNameSuffix = 1000;
 // No file system takes longer paths; a longer request is refused before it is looked at.
 constexpr int MaxPathLength = 4096;
+// A scene that has not rendered by then will not: the request fails instead of holding the queue.
+constexpr int GrabTimeoutMs = 5000;
 
 void publishNotification(const char *icon, const QString &text)
 {
@@ -46,21 +56,6 @@ bool hasHiddenPart(const QString &path)
                        [](const QString &part) { return part.startsWith(QLatin1Char('.')); });
 }
 
-// `path` is `directory` itself or lies below it; both are clean absolute paths.
-bool isWithin(const QString &path, const QString &directory)
-{
-    if (directory == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == directory || path.startsWith(directory + QLatin1Char('/'));
-}
-
-// Also a link, dangling or not, counts: the file would be written through it.
-bool isTaken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 } // namespace
 
 ScreenshotDBusService::Paths::Paths()
@@ -76,6 +71,9 @@ ScreenshotDBusService::ScreenshotDBusService(QObject *parent, const Paths &paths
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_policy->setPolicyType(Velmora::PolicyValue::ScreenshotEnabled);
+    m_grabTimeout.setSingleShot(true);
+    m_grabTimeout.setInterval(GrabTimeoutMs);
+    connect(&m_grabTimeout, &QTimer::timeout, this, &ScreenshotDBusService::finishCapture);
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(ObjectPath, ServiceName, this, QDBusConnection::ExportAllSlots)) {
@@ -105,95 +103,175 @@ void ScreenshotDBusService::saveScreenshot(const QString &path)
         return;
     }
 
-    QString file;
-    if (path.isEmpty()) {
-        file = defaultPath();
-        if (file.isEmpty()) {
-            refuse(QDBusError::Failed, QStringLiteral("No free file name for the screenshot"));
-            return;
-        }
-    } else {
-        QString reason;
-        file = acceptedPath(path, &reason);
-        if (file.isEmpty()) {
-            refuse(QDBusError::Failed, QStringLiteral("File path for screenshot not accepted: ") + reason);
-            return;
-        }
-    }
-
-    // A failed capture is an error, never a "captured" notification.
-    HomeApplication *application = HomeApplication::instance();
-    if (!application || !application->takeScreenshot(file)) {
-        refuse(QDBusError::Failed, QStringLiteral("Screenshot could not be saved"));
+    Request request;
+    QString reason;
+    const bool accepted = path.isEmpty() ? acceptDefaultPath(&request, &reason) : acceptPath(path, &request, &reason);
+    if (!accepted) {
+        refuse(QDBusError::Failed, QStringLiteral("File path for screenshot not accepted: ") + reason);
         return;
     }
-    //% "Screenshot captured"
-    publishNotification("icon-lock-information", qtTrId("quillet_korvo-screenshot_captured"));
+    if (int(m_queue.size()) >= MaximumQueuedRequests) {
+        refuse(QDBusError::LimitsExceeded, QStringLiteral("Too many screenshot requests"));
+        return;
+    }
+
+    // Answered once the file is written: the capture waits for the scene graph, and meanwhile
+    // the event loop goes on serving other calls, which queue behind this one.
+    if (calledFromDBus()) {
+        setDelayedReply(true);
+        request.fromDBus = true;
+        request.connection = connection();
+        request.message = message();
+    }
+    m_queue.push_back(std::move(request));
+    if (m_queue.size() == 1)
+        startNextCapture();
 }
 
-QString ScreenshotDBusService::acceptedPath(const QString &path, QString *reason) const
+bool ScreenshotDBusService::acceptPath(const QString &path, Request *request, QString *reason) const
 {
     if (path.size() > MaxPathLength) {
         *reason = QStringLiteral("path too long");
-        return QString();
+        return false;
     }
     if (!path.endsWith(QLatin1String(".png")) && !path.endsWith(QLatin1String(".jpg"))) {
         *reason = QStringLiteral(".png/.jpg suffix not included");
-        return QString();
+        return false;
     }
     if (hasHiddenPart(path)) {
         *reason = QStringLiteral("path includes hidden part or '..'");
-        return QString();
+        return false;
     }
 
     // A relative name means the pictures directory, never the working directory of this process.
     const bool relative = !path.startsWith(QLatin1Char('/'));
-    const QString cleaned = QDir::cleanPath(relative ? m_paths.picturesDirectory + QLatin1Char('/') + path : path);
-    const QString underHome = QStringLiteral("path must be under home directory");
-    if (!isWithin(cleaned, QDir::cleanPath(m_paths.homeDirectory))) {
-        *reason = underHome;
-        return QString();
-    }
+    const QFileInfo file(
+        QDir::cleanPath(relative ? m_paths.picturesDirectory + QLatin1Char('/') + path : path));
+    // Only the pictures directory is made when missing; a directory named in a request must be
+    // there, or the place could not be confirmed.
     if (relative)
-        ensurePicturesDirectory();
-
-    // Links inside home may lead anywhere: the directory that really receives the file must lie
-    // in the real home. A directory that does not exist cannot be confirmed, so it is refused.
-    const QFileInfo info(cleaned);
-    const QString canonicalHome = QDir(m_paths.homeDirectory).canonicalPath();
-    const QString canonicalParent = QDir(info.path()).canonicalPath();
-    if (canonicalHome.isEmpty() || canonicalParent.isEmpty() || !isWithin(canonicalParent, canonicalHome)) {
-        *reason = underHome;
-        return QString();
+        ScreenshotDirectory::open(m_paths.homeDirectory, QDir::cleanPath(m_paths.picturesDirectory), true);
+    request->directory = ScreenshotDirectory::open(m_paths.homeDirectory, file.path(), false);
+    if (!request->directory.isValid()) {
+        *reason = QStringLiteral("path must be under home directory");
+        return false;
     }
-    const QString file = canonicalParent + QLatin1Char('/') + info.fileName();
-    if (isTaken(file)) {
+    request->fileName = file.fileName();
+    if (request->directory.contains(request->fileName)) {
         *reason = QStringLiteral("File exists");
-        return QString();
+        return false;
     }
-    return file;
+    return true;
 }
 
-QString ScreenshotDBusService::defaultPath() const
+bool ScreenshotDBusService::acceptDefaultPath(Request *request, QString *reason) const
 {
-    ensurePicturesDirectory();
-    const QString stem = m_paths.picturesDirectory + QLatin1Char('/')
-        + QLocale::c().toString(m_clock(), QStringLiteral("yyyyMMddhhmmss"));
+    request->directory = ScreenshotDirectory::open(m_paths.homeDirectory, QDir::cleanPath(m_paths.picturesDirectory), true);
+    if (!request->directory.isValid()) {
+        *reason = QStringLiteral("path must be under home directory");
+        return false;
+    }
+    const QString stem = QLocale::c().toString(m_clock(), QStringLiteral("yyyyMMddhhmmss"));
     const QString suffix = QStringLiteral(".png");
-    if (!isTaken(stem + suffix))
-        return stem + suffix;
-    // Another screenshot of the same second: the first free numbered name.
-    for (int number = 1; number <= MaxDefaultNameSuffix; ++number) {
-        const QString candidate = stem + QLatin1Char('_') + QString::number(number) + suffix;
-        if (!isTaken(candidate))
-            return candidate;
+    // Another screenshot of the same second, also one still in the queue, takes the first free
+    // numbered name.
+    const auto isFree = [this, request](const QString &name) {
+        return !request->directory.contains(name)
+            && std::none_of(m_queue.cbegin(), m_queue.cend(), [&name](const Request &queued) {
+                   return queued.fileName == name;
+               });
+    };
+    for (int number = 0; number <= MaxDefaultNameSuffix; ++number) {
+        const QString name = number == 0 ? stem + suffix : stem + QLatin1Char('_') + QString::number(number) + suffix;
+        if (isFree(name)) {
+            request->fileName = name;
+            return true;
+        }
+    }
+    *reason = QStringLiteral("no free file name");
+    return false;
+}
+
+void ScreenshotDBusService::startNextCapture()
+{
+    while (!m_queue.empty()) {
+        // Grab the scene itself: a window grab gives nothing on platforms without a frame buffer.
+        HomeApplication *application = HomeApplication::instance();
+        HomeWindow *window = application ? application->mainWindowInstance() : nullptr;
+        QQuickItem *scene = window ? window->contentItem() : nullptr;
+        const QSize size = !scene ? QSize() : window->size().isEmpty() ? scene->size().toSize() : window->size();
+        if (!size.isEmpty())
+            m_grab = scene->grabToImage(size);
+        if (m_grab) {
+            connect(m_grab.data(), &QQuickItemGrabResult::ready, this, &ScreenshotDBusService::finishCapture);
+            m_grabTimeout.start();
+            return;
+        }
+        qCWarning(lcHome) << "Could not grab the home window for a screenshot";
+        answer(m_queue.front(), QDBusError::Failed, QStringLiteral("Screenshot could not be saved"));
+        m_queue.pop_front();
+    }
+}
+
+void ScreenshotDBusService::finishCapture()
+{
+    if (!m_grab || m_queue.empty())
+        return;
+    m_grabTimeout.stop();
+    const Request request = std::move(m_queue.front());
+    m_queue.pop_front();
+    const QString error = writeImage(request);
+    // A grab that timed out may still report later: it must not finish the next request.
+    m_grab->disconnect(this);
+    m_grab.reset();
+    if (error.isEmpty()) {
+        answer(request, QDBusError::NoError, QString());
+        //% "Screenshot captured"
+        publishNotification("icon-lock-information", qtTrId("quillet_korvo-screenshot_captured"));
+    } else {
+        answer(request, QDBusError::Failed, error);
+    }
+    // The next capture starts from the event loop, not from inside the grab's signal.
+    if (!m_queue.empty())
+        QMetaObject::invokeMethod(this, &ScreenshotDBusService::startNextCapture, Qt::QueuedConnection);
+}
+
+QString ScreenshotDBusService::writeImage(const Request &request) const
+{
+    const QString failed = QStringLiteral("Screenshot could not be saved");
+    const QImage image = m_grab->image();
+    if (image.isNull()) {
+        qCWarning(lcHome) << "Could not grab the home window for a screenshot";
+        return failed;
+    }
+    const int descriptor = request.directory.createFile(request.fileName);
+    if (descriptor < 0) {
+        if (errno == EEXIST)
+            return QStringLiteral("File path for screenshot not accepted: File exists");
+        qCWarning(lcHome) << "Cannot create the screenshot file" << request.fileName << strerror(errno);
+        return failed;
+    }
+    QFile file;
+    file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    QImageWriter writer(&file, QFileInfo(request.fileName).suffix().toLatin1());
+    if (!writer.write(image) || !file.flush()) {
+        qCWarning(lcHome) << "Cannot write the screenshot" << request.fileName << writer.errorString();
+        file.close();
+        request.directory.removeFile(request.fileName);
+        return failed;
     }
     return QString();
 }
 
-void ScreenshotDBusService::ensurePicturesDirectory() const
+void ScreenshotDBusService::answer(const Request &request, QDBusError::ErrorType type, const QString &error)
 {
-    QDir().mkpath(m_paths.picturesDirectory);
+    if (!request.fromDBus) {
+        if (type != QDBusError::NoError)
+            qCWarning(lcHome).noquote() << error;
+        return;
+    }
+    request.connection.send(type == QDBusError::NoError ? request.message.createReply()
+                                                        : request.message.createErrorReply(type, error));
 }
 
 void ScreenshotDBusService::refuse(QDBusError::ErrorType type, const QString &text)

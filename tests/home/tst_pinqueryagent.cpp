@@ -136,6 +136,11 @@ void tst_PinQueryAgent::createAgent()
     connect(m_agent.get(), &PinQueryAgent::simPinRequiredChanged, this,
             [this] { m_requiredNotified.append(m_agent->simPinRequired()); });
     QTRY_VERIFY_WITH_TIMEOUT(m_agent->modemStatus() != PinQueryAgent::ModemUndefined, 10000);
+    // The agent's own SIM managers read oFono after the modem manager did. Until its first
+    // evaluation settles, no query cycle has ended and a SIM inserted or removed meanwhile shows
+    // no warning: a script that changes the SIMs must wait for that, as a SIM change that comes
+    // seconds after start-up does.
+    QTRY_VERIFY_WITH_TIMEOUT(m_agent->simStatus() != PinQueryAgent::SimUndefined, 10000);
 }
 
 // One step of a script. oFono: "add M", "remove M", "pin M TYPE" (none, pin, puk), "present M BOOL",

@@ -7,6 +7,8 @@
 #include "testenvironment.h"
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -43,6 +45,48 @@ Reply save(const QString &path, bool asNobody = false)
     return reply;
 }
 
+// Calls saveScreenshot `count` times from a client process of its own, `arguments` giving each
+// call's arguments as a Python expression of `i`; the answers counted by kind ("ok" or the error).
+QJsonObject flood(int count, const QString &arguments, bool oneByOne = false)
+{
+    QStringList command { QStringLiteral("/usr/bin/python3"), TestEnvironment::harnessDirectory() + "/floodcaller.py" };
+    if (oneByOne)
+        command << QStringLiteral("--one-by-one");
+    command << QStringLiteral("org.tavimobile.quillet") << QStringLiteral("/org/tavimobile/quillet/screenshot")
+            << QStringLiteral("org.tavimobile.quillet") << QStringLiteral("saveScreenshot") << QString::number(count)
+            << arguments;
+    QByteArray output;
+    if (TestEnvironment::run(command, &output, 600000) != 0) {
+        qWarning("%s", output.constData());
+        return QJsonObject();
+    }
+    const QByteArray tally = output.trimmed().split('\n').constLast();
+    qInfo("answers: %s", tally.constData());
+    return QJsonDocument::fromJson(tally).object();
+}
+
+// The kinds of answer beyond the expected ones.
+QStringList unexpectedAnswers(const QJsonObject &tally, const QStringList &expected)
+{
+    QStringList kinds = tally.keys();
+    kinds.erase(std::remove_if(kinds.begin(), kinds.end(), [&expected](const QString &kind) { return expected.contains(kind); }),
+                kinds.end());
+    return kinds;
+}
+
+int total(const QJsonObject &tally)
+{
+    int sum = 0;
+    for (const QJsonValue &value : tally)
+        sum += value.toInt();
+    return sum;
+}
+
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -65,6 +109,9 @@ private slots:
     void failedCaptureIsAnError();
     void unprivilegedCallerIsDenied();
     void policyDeniesBeforeThePathRules();
+    void picturesDirectoryOutsideHomeIsRefused();
+    void floodIsServedInTurnFromABoundedQueue();
+    void directorySwappedForALinkWritesNothingOutsideHome();
 
 private:
     void checkCapturedNotification();
@@ -98,6 +145,7 @@ void tst_ScreenshotDBusService::initTestCase()
     ScreenshotDBusService::Paths paths;
     paths.homeDirectory = m_home;
     paths.picturesDirectory = m_pictures;
+    m_service.reset();
     m_service.reset(new ScreenshotDBusService(nullptr, paths));
 }
 
@@ -131,6 +179,8 @@ void tst_ScreenshotDBusService::paths_data()
     QTest::newRow("outside home") << "@/shot.png" << "" << home;
     QTest::newRow("sibling home") << "~2/shot.png" << "" << home;
     QTest::newRow("linked directory leading out") << "~/out/shot.png" << "" << home;
+    // Links are not followed at all: a link inside home may be swapped between check and write.
+    QTest::newRow("linked directory inside home") << "~/in/shot.png" << "" << home;
     QTest::newRow("missing directory") << "~/missing/shot.png" << "" << home;
     QTest::newRow("existing file") << "~/existing.png" << "" << exists;
     QTest::newRow("dangling link") << "~/dangling.png" << "" << exists;
@@ -150,6 +200,7 @@ void tst_ScreenshotDBusService::paths()
     QVERIFY(QDir().mkpath(m_pictures));
     writeFile(m_home + QStringLiteral("/existing.png"), "keep");
     QFile::link(m_outside, m_home + QStringLiteral("/out"));
+    QFile::link(m_home + QStringLiteral("/sub"), m_home + QStringLiteral("/in"));
     QFile::link(m_outside + QStringLiteral("/target.png"), m_home + QStringLiteral("/dangling.png"));
     const QStringList outsideBefore = QDir(m_outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
@@ -254,6 +305,80 @@ void tst_ScreenshotDBusService::policyDeniesBeforeThePathRules()
     m_notifications.clear();
     QVERIFY(save(m_home + QStringLiteral("/allowed.png")).ok());
     QVERIFY(QFileInfo::exists(m_home + QStringLiteral("/allowed.png")));
+}
+
+void tst_ScreenshotDBusService::picturesDirectoryOutsideHomeIsRefused()
+{
+    ScreenshotDBusService::Paths paths;
+    paths.homeDirectory = m_home;
+    paths.picturesDirectory = m_outside + QStringLiteral("/Pictures");
+    m_service.reset(); // its object path goes with it
+    m_service.reset(new ScreenshotDBusService(nullptr, paths));
+
+    for (const QString &path : { QString(), QStringLiteral("relative.png") }) {
+        const Reply reply = save(path);
+        QVERIFY(reply.exitCode != 0);
+        QVERIFY2(reply.output.contains(QStringLiteral(
+                     "org.freedesktop.DBus.Error.Failed: File path for screenshot not accepted: path must be under home directory")),
+                 qPrintable(reply.output));
+    }
+    QCOMPARE(entriesOf(m_outside), QStringList());
+
+    paths.picturesDirectory = m_pictures;
+    m_service.reset();
+    m_service.reset(new ScreenshotDBusService(nullptr, paths));
+}
+
+void tst_ScreenshotDBusService::floodIsServedInTurnFromABoundedQueue()
+{
+    QDir(m_pictures).removeRecursively();
+    // Each call comes while earlier ones wait for their capture: they queue up to the bound, the
+    // rest are refused at once, and every one is answered.
+    const QJsonObject tally = flood(5000, QStringLiteral("[dbus.String('flood%d.png' % i)]"));
+    QCOMPARE(total(tally), 5000);
+    QCOMPARE(unexpectedAnswers(tally, { "ok", "org.freedesktop.DBus.Error.LimitsExceeded" }), QStringList());
+    const int written = tally.value("ok").toInt();
+    QVERIFY(written >= ScreenshotDBusService::MaximumQueuedRequests);
+    QCOMPARE(QDir(m_pictures).entryList(QDir::Files).size(), written);
+    QCOMPARE(QImage(m_pictures + QStringLiteral("/flood0.png")).size(), QSize(60, 40));
+
+    // And the service answers the next caller as ever.
+    QVERIFY(save(QStringLiteral("after.png")).ok());
+    QVERIFY(QFileInfo::exists(m_pictures + QStringLiteral("/after.png")));
+}
+
+void tst_ScreenshotDBusService::directorySwappedForALinkWritesNothingOutsideHome()
+{
+    const QString directory = m_home + QStringLiteral("/swapped");
+    const QString aside = m_home + QStringLiteral("/swapped.real");
+    QVERIFY(QDir().mkpath(directory));
+    const QStringList outsideBefore = entriesOf(m_outside);
+
+    // A process of the user turns the directory into a link leading out and back, as fast as it can.
+    QProcess swapper;
+    swapper.start(QStringLiteral("/usr/bin/python3"),
+                  { QStringLiteral("-c"),
+                    QStringLiteral("import os, sys\n"
+                                   "d, aside, outside = sys.argv[1:]\n"
+                                   "while True:\n"
+                                   "    os.rename(d, aside); os.symlink(outside, d)\n"
+                                   "    os.unlink(d); os.rename(aside, d)\n"),
+                    directory, aside, m_outside });
+    QVERIFY(swapper.waitForStarted());
+    const QJsonObject tally = flood(200, QStringLiteral("[dbus.String('%1/shot%d.png' % i)]").arg(directory), true);
+    swapper.kill();
+    QVERIFY(swapper.waitForFinished());
+    if (QFileInfo(directory).isSymLink() || !QFileInfo::exists(directory)) {
+        QFile::remove(directory);
+        QVERIFY(QDir().rename(aside, directory));
+    }
+
+    QCOMPARE(total(tally), 200);
+    QCOMPARE(unexpectedAnswers(tally, { "ok", "org.freedesktop.DBus.Error.Failed" }), QStringList());
+    QCOMPARE(entriesOf(m_outside), outsideBefore);
+    // Each shot that was answered lies in the real directory, whatever its name was meanwhile.
+    QVERIFY(tally.value("ok").toInt() > 0);
+    QCOMPARE(QDir(directory).entryList(QDir::Files).size(), tally.value("ok").toInt());
 }
 
 void tst_ScreenshotDBusService::checkCapturedNotification()

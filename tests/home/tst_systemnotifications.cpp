@@ -6,6 +6,7 @@
 #include "homewindow.h"
 #include "korvonotificationgroupmodel.h"
 #include "mgconfitem.h"
+#include "messagecapture.h"
 #include "mremoteaction.h"
 #include "notificationgroup.h"
 #include "notificationlist.h"
@@ -17,6 +18,8 @@
 
 #include <QDBusVariant>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,8 @@ private slots:
     void initTestCase();
     void lowDiskSpaceIsOneNotification();
     void dismissedWarningComesBackWithTheNextReport();
+    void lowDiskSpaceFollowsEveryPath_data();
+    void lowDiskSpaceFollowsEveryPath();
     void modemErrorsWithoutTheKeyShowNothing();
     void modemErrorsUpdateOneNotification();
     void validWithoutErrorsWithdrawsIt();
@@ -167,6 +172,61 @@ void tst_SystemNotifications::dismissedWarningComesBackWithTheNextReport()
     QVERIFY(reportDiskSpace("/", 1));
     QTRY_COMPARE(notificationsOf(DiskCategory).count(), 1);
     QVERIFY(notificationsOf(DiskCategory).constFirst()->id() != id);
+
+    QVERIFY(reportDiskSpace("/", 0));
+    QTRY_COMPARE(notificationsOf(DiskCategory).count(), 0);
+}
+
+void tst_SystemNotifications::lowDiskSpaceFollowsEveryPath_data()
+{
+    QTest::addColumn<QStringList>("paths"); // reported low in this order
+    QTest::addColumn<QStringList>("recovery"); // then back to normal in this order
+    QTest::addColumn<int>("normalState");
+
+    QStringList paths;
+    for (int i = 0; i < 70; ++i)
+        paths.append(QStringLiteral("/media/disk%1").arg(i));
+    QStringList descending = paths;
+    std::reverse(descending.begin(), descending.end());
+    QStringList fromBothEnds;
+    for (int i = 0; i < 35; ++i)
+        fromBothEnds << paths.at(i) << paths.at(69 - i);
+
+    QTest::newRow("70 paths, back in the order they came") << paths << paths << 0;
+    QTest::newRow("70 paths, back in reverse order") << paths << descending << 0;
+    QTest::newRow("70 paths reported twice, back from both ends as undefined")
+        << paths + descending << fromBothEnds << -1;
+}
+
+// Every path reported low holds the warning until it is back: the monitor may watch many.
+void tst_SystemNotifications::lowDiskSpaceFollowsEveryPath()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, recovery);
+    QFETCH(int, normalState);
+
+    MessageCapture messages;
+    // The watcher logs each report as it takes it: waiting for that orders the checks after it.
+    const auto reportsTaken = [&messages] {
+        const QStringList warnings = messages.warnings();
+        return int(std::count_if(warnings.cbegin(), warnings.cend(), [](const QString &warning) {
+            return warning.startsWith(QStringLiteral("Low disk space on path:"));
+        }));
+    };
+    for (const QString &path : qAsConst(paths))
+        QVERIFY(reportDiskSpace(path, 1));
+    QTRY_COMPARE(reportsTaken(), paths.size());
+    QCOMPARE(notificationsOf(DiskCategory).count(), 1);
+    const uint id = notificationsOf(DiskCategory).constFirst()->id();
+
+    for (int i = 0; i < recovery.size() - 1; ++i) {
+        QVERIFY(reportDiskSpace(recovery.at(i), normalState));
+        QTRY_COMPARE(reportsTaken(), paths.size() + i + 1);
+        QCOMPARE(notificationsOf(DiskCategory).count(), 1);
+        QCOMPARE(notificationsOf(DiskCategory).constFirst()->id(), id);
+    }
+    QVERIFY(reportDiskSpace(recovery.constLast(), normalState));
+    QTRY_COMPARE(notificationsOf(DiskCategory).count(), 0);
 }
 
 bool tst_SystemNotifications::reportModemError(uint count, const QString &error)

@@ -21,13 +21,16 @@ const QString UDisks2Path = QStringLiteral("/org/freedesktop/UDisks2");
 const QString DrivePrefix = QStringLiteral("/org/freedesktop/UDisks2/drives/");
 const QString BlockPrefix = QStringLiteral("/org/freedesktop/UDisks2/block_devices/");
 
-// Records every storage device prompt on standard error, where the test reads it.
+// Records every storage device prompt on standard error, where the test reads it, and closes it.
 const char RecordingDocument[] =
     "import QtQml 2.2\n"
     "import com.korvo.quillet 0.1\n"
     "QtObject {\n"
     "    property WindowPromptManager manager: WindowPromptManager {\n"
-    "        onStorageDeviceUi: console.log('storageDeviceUi ' + JSON.stringify(promptConfig))\n"
+    "        onStorageDeviceUi: {\n"
+    "            console.log('storageDeviceUi ' + JSON.stringify(promptConfig))\n"
+    "            storageDevicePromptClosed(promptConfig)\n"
+    "        }\n"
     "    }\n"
     "}\n";
 

@@ -53,6 +53,7 @@ private slots:
     void callers();
     void malformedCallsShowNothing_data();
     void malformedCallsShowNothing();
+    void boundsWhatItShows();
 
 private:
     std::unique_ptr<WindowPromptManager> m_manager;
@@ -214,6 +215,12 @@ void tst_WindowPromptManager::callers()
         QCOMPARE(termsShown.first().first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("<b>read</b>"));
     if (!devicesShown.isEmpty())
         QCOMPARE(devicesShown.first().first().toMap().value(QStringLiteral("size")), QVariant(qulonglong(8)));
+
+    // QML closed them.
+    for (const QList<QVariant> &arguments : qAsConst(termsShown))
+        m_manager->termsPromptClosed(arguments.first().toMap());
+    for (const QList<QVariant> &arguments : qAsConst(devicesShown))
+        m_manager->storageDevicePromptClosed(arguments.first().toMap());
 }
 
 void tst_WindowPromptManager::malformedCallsShowNothing_data()
@@ -246,6 +253,57 @@ void tst_WindowPromptManager::malformedCallsShowNothing()
     QVERIFY2(exitCode != 0, output.constData());
     QVERIFY2(output.contains("org.freedesktop.DBus.Error."), output.constData());
     QCOMPARE(termsShown.count() + devicesShown.count(), 0);
+}
+
+// What a client process may have shown at once, and what it may send.
+void tst_WindowPromptManager::boundsWhatItShows()
+{
+    QSignalSpy termsShown(m_manager.get(), &WindowPromptManager::showTermsPromptUi);
+    QSignalSpy devicesShown(m_manager.get(), &WindowPromptManager::storageDeviceUi);
+    const auto call = [](const QString &method, const QString &argument) {
+        QByteArray output;
+        const int exitCode = TestEnvironment::run({ "gdbus", "call", "--session", "--dest", "com.korvo.windowprompt",
+                                                    "--object-path", "/com/korvo/windowprompt", "--method",
+                                                    "com.korvo.windowprompt." + method, argument },
+                                                  &output);
+        return exitCode == 0 ? QStringLiteral("ok") : QString::fromUtf8(output).trimmed();
+    };
+    const auto termsPrompt = [&call](const QString &name, const QString &text) {
+        return call(QStringLiteral("showTermsPrompt"), QStringLiteral("{'name': <'%1'>, 'text': <'%2'>}").arg(name, text));
+    };
+    const auto devicePrompt = [&call](const QString &model, const QString &label) {
+        return call(QStringLiteral("showStorageDevicePrompt"),
+                    QStringLiteral("{'label': <'%1'>, 'vendor': <'Acme'>, 'model': <'%2'>, 'connectionBus': <'usb'>}")
+                        .arg(label, model));
+    };
+    const QString tooMany = QStringLiteral("LimitsExceeded: Too many open prompts");
+
+    // Two prompts of one drive, a third of it refused; another drive's still shown.
+    QCOMPARE(devicePrompt("Card", "p1"), QStringLiteral("ok"));
+    QCOMPARE(devicePrompt("Card", "p2"), QStringLiteral("ok"));
+    QVERIFY(devicePrompt("Card", "p3").contains(tooMany + " for the drive"));
+    QCOMPARE(devicePrompt("Stick", "s1"), QStringLiteral("ok"));
+    QCOMPARE(devicesShown.count(), 3);
+
+    // Texts up to the bound (keys and names count too); beyond it, or in forms QML cannot take, refused.
+    const QString refusedContent = QStringLiteral("LimitsExceeded: Prompt content too large");
+    QVERIFY(termsPrompt("long", QString(WindowPromptManager::MaximumPromptText, 'x')).contains(refusedContent));
+    QVERIFY(call("showTermsPrompt", "{'name': <'deep'>, 'text': <{'a': <{'b': <'c'>}>}>}").contains(refusedContent));
+    QCOMPARE(termsPrompt("fits", QString(WindowPromptManager::MaximumPromptText - 12, 'x')), QStringLiteral("ok"));
+
+    // The open prompts fill up; one that QML closes makes room for one more.
+    for (int i = devicesShown.count() + termsShown.count(); i < WindowPromptManager::MaximumOpenPrompts; ++i)
+        QCOMPARE(termsPrompt(QStringLiteral("t%1").arg(i), "text"), QStringLiteral("ok"));
+    QVERIFY(termsPrompt("one-more", "text").contains(tooMany));
+    QVERIFY(devicePrompt("Reader", "r1").contains(tooMany));
+    m_manager->storageDevicePromptClosed(devicesShown.first().first().toMap());
+    QCOMPARE(devicePrompt("Card", "p3"), QStringLiteral("ok"));
+    QCOMPARE(termsShown.count() + devicesShown.count(), WindowPromptManager::MaximumOpenPrompts + 1);
+
+    for (const QList<QVariant> &arguments : qAsConst(termsShown))
+        m_manager->termsPromptClosed(arguments.first().toMap());
+    for (const QList<QVariant> &arguments : qAsConst(devicesShown))
+        m_manager->storageDevicePromptClosed(arguments.first().toMap());
 }
 
 QTEST_GUILESS_MAIN(tst_WindowPromptManager)
