@@ -252,14 +252,24 @@ bool ApplicationSpawner::start(const QString &privilegedGroup)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() == 1)
             _exit(0);
+        // Tells the program that the group is left and requests may come.
+        const char ready = 'r';
+        if (send(sockets[1], &ready, 1, MSG_NOSIGNAL) != 1)
+            _exit(1);
         serve(sockets[1]);
     }
     close(sockets[1]);
     dropCapabilities();
 
-    // The spawner answers a first request only once it has shed the group.
+    // The spawner says it is ready once it has shed the group; it ends instead when it cannot.
+    struct pollfd ready = { sockets[0], POLLIN, 0 };
+    int polled;
+    do
+        polled = poll(&ready, 1, ReplyTimeoutMs);
+    while (polled < 0 && errno == EINTR);
+    char answer = 0;
     spawner.socket = sockets[0];
-    if (!startDetached(QStringLiteral("true"), QStringList())) {
+    if (polled != 1 || recv(sockets[0], &answer, 1, 0) != 1 || answer != 'r') {
         qCWarning(lcSpawner) << "Applications are not started: the group" << privilegedGroup
                              << "cannot be left (the capability to change groups is missing)";
         close(spawner.socket);
