@@ -72,11 +72,13 @@ private:
     void createAgent();
     void perform(const QString &step);
     bool setOfonoProperty(const QString &path, const QString &interface, const QString &name, const QVariant &value);
+    void settleOfono();
 
     QString m_qmlDirectory;
     std::unique_ptr<DBusMock> m_ofono;
     QSharedPointer<QOfonoExtModemManager> m_modems;
     int m_modemCount = 0;
+    QStringList m_modemPaths;
     std::unique_ptr<PinQueryAgent> m_agent;
     std::unique_ptr<QSignalSpy> m_shown;
     QList<bool> m_requiredNotified; // simPinRequired as each of its notify signals announced it
@@ -112,6 +114,7 @@ void tst_PinQueryAgent::cleanup()
 bool tst_PinQueryAgent::startOfono(bool withModem)
 {
     m_modemCount = withModem ? 1 : 0;
+    m_modemPaths = withModem ? QStringList { "/ril_0" } : QStringList();
     m_ofono.reset(new DBusMock(DBusMock::SystemBus));
     return m_ofono->startTemplate(TestEnvironment::harnessDirectory() + "/ofono_modems.py",
                                   withModem ? QString() : QStringLiteral("{\"no_modem\": true}"));
@@ -123,6 +126,25 @@ bool tst_PinQueryAgent::setOfonoProperty(const QString &path, const QString &int
     QDBusMessage call = QDBusMessage::createMethodCall(m_ofono->service(), path, interface, "SetProperty");
     call.setArguments({ name, QVariant::fromValue(QDBusVariant(value)) });
     return m_ofono->connection().call(call).type() == QDBusMessage::ReplyMessage;
+}
+
+// libqofono reads an object's properties again when some of them change, and may apply such a
+// reply after a change signal that came later, undoing that change. So the stand-in changes only
+// once every read is in: the call log's round trip on the connection libqofono uses brings in the
+// replies to all earlier calls, and applying them must ask for no further read.
+void tst_PinQueryAgent::settleOfono()
+{
+    qsizetype previous = -1;
+    for (int round = 0; round < 100; ++round) {
+        qsizetype calls = 0;
+        for (const QString &path : qAsConst(m_modemPaths))
+            calls += m_ofono->calls(path).size();
+        QCoreApplication::processEvents();
+        if (calls == previous)
+            return;
+        previous = calls;
+    }
+    QFAIL("libqofono kept reading the stand-in's properties");
 }
 
 void tst_PinQueryAgent::createAgent()
@@ -157,11 +179,16 @@ void tst_PinQueryAgent::perform(const QString &step)
     const QString modem = '/' + argument;
     const QString value = words.mid(2).join(' ');
 
+    if (QStringList { "add", "remove", "pin", "present", "power", "name" }.contains(action) && m_agent)
+        settleOfono();
+
     if (action == "add") {
         QCOMPARE(m_ofono->mockCall("/", "AddModem", { argument, QVariantMap() }).type(), QDBusMessage::ReplyMessage);
         ++m_modemCount;
+        m_modemPaths.append(modem);
     } else if (action == "remove") {
         QCOMPARE(m_ofono->mockCall("/", "RemoveModem", { argument }).type(), QDBusMessage::ReplyMessage);
+        m_modemPaths.removeAll(modem);
     } else if (action == "pin") {
         QVERIFY(setOfonoProperty(modem, SimInterface, "PinRequired", value));
     } else if (action == "present") {
