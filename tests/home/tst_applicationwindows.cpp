@@ -821,6 +821,11 @@ void tst_ApplicationWindows::applicationWithDialogQuitsAfterItsCoverIsTapped()
 // retrying at once; it takes clients again once descriptors are free.
 void tst_ApplicationWindows::exhaustedDescriptorsPauseAccepting()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime opens a pipe to test memory before it trusts a type check, and a log
+    // file for its report: in a process out of descriptors it reports faults that are not there.
+    QSKIP("a process out of descriptors cannot be checked by the sanitizers");
+#endif
     rlimit original {};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &original), 0);
     const auto restore = qScopeGuard([&original] { setrlimit(RLIMIT_NOFILE, &original); });
