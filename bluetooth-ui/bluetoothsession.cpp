@@ -11,7 +11,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -28,7 +27,6 @@ const QString BluetoothTechnology = QStringLiteral("bluetooth");
 
 BluetoothSession::BluetoothSession(QObject *parent)
     : QObject(parent)
-    , m_serviceWatcher(nullptr)
     , m_networkManager(nullptr)
 {
     new BluetoothSessionAdaptor(this);
@@ -37,8 +35,11 @@ BluetoothSession::BluetoothSession(QObject *parent)
         qFatal("Can't register object for the D-Bus service.");
     Quillet::claimBusName(bus, ServiceName, "Can't register service on session bus");
 
-    m_serviceWatcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(m_serviceWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &BluetoothSession::handleClientLeft);
+    // One watch on every name owner change follows all session holders: a match rule per holder
+    // would run into the bus's limit on rules when many holders come and go.
+    bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                SLOT(handleNameOwnerChanged(QString, QString, QString)));
 
     m_countdownTimer.setSingleShot(true);
     m_countdownTimer.setInterval(7000);
@@ -118,8 +119,6 @@ bool BluetoothSession::openSession(const QString &client)
             sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many Bluetooth sessions"));
         return false;
     }
-    if (!m_sessions.contains(client))
-        m_serviceWatcher->addWatchedService(client);
     setActive(true);
     m_sessions.append(client);
     emit sessionCountChanged();
@@ -128,7 +127,7 @@ bool BluetoothSession::openSession(const QString &client)
         QMetaObject::invokeMethod(m_countdownView->rootObject(), "cancel");
 
     // A client that left before its call was handled has no unregistration left to report: its
-    // name is checked once it is watched, so it cannot slip through between the two.
+    // name is checked once it is listed, so it cannot slip through between the two.
     if (calledFromDBus() && !connection().interface()->isServiceRegistered(client).value()) {
         handleClientLeft(client);
         return false;
@@ -140,8 +139,6 @@ void BluetoothSession::closeSession(const QString &client)
 {
     m_pendingStarts.removeOne(client);
     m_sessions.removeOne(client);
-    if (!m_sessions.contains(client))
-        m_serviceWatcher->removeWatchedService(client);
     emit sessionCountChanged();
     if (!m_sessions.isEmpty())
         return;
@@ -150,6 +147,12 @@ void BluetoothSession::closeSession(const QString &client)
         return;
     }
     setActive(false);
+}
+
+void BluetoothSession::handleNameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
+{
+    if (newOwner.isEmpty() && (m_sessions.contains(name) || m_pendingStarts.contains(name)))
+        handleClientLeft(name);
 }
 
 void BluetoothSession::handleClientLeft(const QString &client)

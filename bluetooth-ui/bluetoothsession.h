@@ -11,7 +11,6 @@
 
 class NetworkManager;
 class NetworkTechnology;
-class QDBusServiceWatcher;
 class QQuickView;
 
 // Keeps Bluetooth powered while clients hold sessions ("com.korvo.Bluetooth" at
@@ -55,6 +54,8 @@ private slots:
     void handleCountdownCanceled();
     void handleCountdownTriggered();
     void handleCountdownMask(int x, int y, int width, int height);
+    // Connected by name to the bus daemon's NameOwnerChanged.
+    void handleNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
     bool openSession(const QString &client);
@@ -69,7 +70,6 @@ private:
     void setActive(bool active);
     QString caller() const;
 
-    QDBusServiceWatcher *m_serviceWatcher;
     QQuickView *m_countdownView = nullptr;
     NetworkManager *m_networkManager;
     QPointer<NetworkTechnology> m_technology;

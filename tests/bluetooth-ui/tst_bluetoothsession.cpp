@@ -105,6 +105,7 @@ private slots:
     void brokenCountdownIsNotShown();
     void unprivilegedStartRefused();
     void sessionsPerClientBounded();
+    void floodOfHoldersThatLeaveEndsInSwitchOff();
 
 private:
     void startConnMan(const QString &parameters);
@@ -432,6 +433,45 @@ void tst_BluetoothSession::sessionsPerClientBounded()
     QCOMPARE(m_session->sessionCount(), BluetoothSession::MaximumSessionsPerClient);
     client.kill();
     QTRY_COMPARE(m_session->sessionCount(), 0);
+}
+
+// Holders of three users, more than the bus allows match rules to one connection, leave the bus
+// together: every session ends and Bluetooth goes off.
+void tst_BluetoothSession::floodOfHoldersThatLeaveEndsInSwitchOff()
+{
+    startService();
+    const int perUser = 200;
+    const QList<QStringList> users { {}, TestEnvironment::asNobody({}),
+                                     { QStringLiteral("setpriv"), QStringLiteral("--reuid=1"),
+                                       QStringLiteral("--regid=1"), QStringLiteral("--clear-groups") } };
+    std::vector<std::unique_ptr<QProcess>> floods;
+    for (const QStringList &user : users) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The first user is the test's own, which may power Bluetooth on.
+        const QString method = floods.empty() ? QStringLiteral("startSession") : QStringLiteral("holdSession");
+        const QStringList command = user
+            + QStringList { QStringLiteral("/usr/bin/python3"), QFINDTESTDATA("session_flood.py"),
+                            QString::number(perUser), method };
+        process->start(command.first(), command.mid(1));
+        floods.push_back(std::move(process));
+    }
+    for (const auto &flood : floods) {
+        QTRY_VERIFY_WITH_TIMEOUT(flood->canReadLine() || flood->state() == QProcess::NotRunning, 60000);
+        QCOMPARE(flood->readLine().trimmed(), QByteArray("ready ") + QByteArray::number(perUser));
+    }
+    QCOMPARE(m_session->sessionCount(), perUser * int(users.size()));
+    QTRY_VERIFY(technologyPowered());
+
+    for (const auto &flood : floods) {
+        flood->closeWriteChannel();
+        QVERIFY(flood->waitForFinished(20000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->sessionCount(), 0, 20000);
+    QTRY_VERIFY(countdown());
+    QMetaObject::invokeMethod(countdown(), "triggered");
+    QTRY_VERIFY(!technologyPowered());
+    QVERIFY(!m_session->active());
 }
 
 QTEST_MAIN(tst_BluetoothSession)
