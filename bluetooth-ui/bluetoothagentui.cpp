@@ -2,6 +2,7 @@
 #include "bluetoothobexuiadaptor.h"
 #include "bluetoothpairinguiadaptor.h"
 #include "busname.h"
+#include "displaytext.h"
 
 #include <QDBusConnection>
 #include <QDebug>
@@ -10,6 +11,12 @@ namespace {
 
 const QString ObjectPath = QStringLiteral("/agent_ui");
 const QString ObexServiceName = QStringLiteral("com.korvo.obex");
+
+// What a remote device or a sender chose, made fit for one line of a dialog.
+QString shown(const QString &text)
+{
+    return Quillet::singleLineText(text);
+}
 
 } // namespace
 
@@ -48,20 +55,20 @@ void BluetoothAgentUi::agentPairingAction(const QString &address, const QString 
                                           const QString &passkey, int requestId)
 {
     if (callerAllowed())
-        emit pairingAction(address, name, action, passkey, requestId);
+        emit pairingAction(shown(address), shown(name), action, shown(passkey), requestId);
 }
 
 void BluetoothAgentUi::agentServiceAuthorizationAction(const QString &address, const QString &name,
                                                        const QString &uuid, int requestId)
 {
     if (callerAllowed())
-        emit serviceAuthorizationAction(address, name, uuid, requestId);
+        emit serviceAuthorizationAction(shown(address), shown(name), shown(uuid), requestId);
 }
 
 void BluetoothAgentUi::initiatedPairingRequest(const QString &address, const QString &name)
 {
     if (callerAllowed())
-        emit pairingInitiated(address, name);
+        emit pairingInitiated(shown(address), shown(name));
 }
 
 void BluetoothAgentUi::finishAction(int error)
@@ -75,7 +82,7 @@ void BluetoothAgentUi::authorizePush(const QString &transferPath, const QString 
                                      bool preApproved)
 {
     if (callerAllowed())
-        emit pushRequested(transferPath, sessionPath, fileName, type, size, preApproved);
+        emit pushRequested(transferPath, sessionPath, shown(fileName), shown(type), size, preApproved);
 }
 
 void BluetoothAgentUi::transferProgressChanged(const QString &transferPath, qulonglong transferred)

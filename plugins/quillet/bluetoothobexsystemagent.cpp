@@ -17,7 +17,12 @@
 #include <QDBusVariant>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +30,40 @@ const QString UiPath = QStringLiteral("/agent_ui");
 const QString UiInterface = QStringLiteral("com.korvo.obex");
 constexpr qint64 RecentSenderMs = 9999 * 1000LL;
 constexpr int MaximumNameBytes = 200;
+// An extension longer than this is taken as part of the name.
+constexpr int MaximumExtensionCharacters = 16;
+constexpr int MaximumVariants = 9999;
+
+bool isKept(uint character)
+{
+    if (character == 0x2028 || character == 0x2029)
+        return false;
+    // Invalid UTF-16 reads as the replacement character: it names nothing the sender meant.
+    return QChar::isPrint(character) && QChar::category(character) != QChar::Other_Surrogate
+        && character != QChar::ReplacementCharacter;
+}
+
+// `base` cut by whole characters so that it and `suffix` fit in `maximumBytes` of UTF-8.
+QString fitted(const QString &base, const QString &suffix, int maximumBytes)
+{
+    QVector<uint> characters = base.toUcs4();
+    const int suffixBytes = suffix.toUtf8().size();
+    int bytes = base.toUtf8().size();
+    while (!characters.isEmpty() && bytes + suffixBytes > maximumBytes) {
+        bytes -= QString::fromUcs4(&characters.last(), 1).toUtf8().size();
+        characters.removeLast();
+    }
+    return QString::fromUcs4(characters.constData(), characters.size()).trimmed() + suffix;
+}
+
+// The extension of `name` with its dot, when it has a short one after some name.
+QString extensionOf(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || name.size() - dot > MaximumExtensionCharacters + 1)
+        return QString();
+    return name.mid(dot);
+}
 
 } // namespace
 
@@ -57,6 +96,41 @@ void BluetoothObexSystemAgent::setClock(const std::function<qint64()> &clock)
 void BluetoothObexSystemAgent::setUiService(const QString &service)
 {
     m_uiService = service;
+}
+
+void BluetoothObexSystemAgent::setDownloadDirectory(const QString &directory)
+{
+    m_downloadDirectory = directory;
+}
+
+bool BluetoothObexSystemAgent::isTaken(const QString &name, const QString &forPath) const
+{
+    for (const TransferInfo &info : m_transfers) {
+        if (info.storedName == name && info.transfer->objectPath().path() != forPath)
+            return true;
+    }
+    const QString directory = m_downloadDirectory.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/obexd")
+        : m_downloadDirectory;
+    // A link counts as taken whether or not it leads anywhere: the daemon would follow it.
+    struct stat status;
+    return ::lstat(QFile::encodeName(directory + QLatin1Char('/') + name).constData(), &status) == 0 || errno != ENOENT;
+}
+
+QString BluetoothObexSystemAgent::freeFileName(const QString &remoteName, const QString &forPath) const
+{
+    const QString name = safeFileName(remoteName);
+    if (!isTaken(name, forPath))
+        return name;
+    const QString extension = extensionOf(name);
+    const QString base = name.left(name.size() - extension.size());
+    for (int variant = 2; variant <= MaximumVariants; ++variant) {
+        const QString candidate
+            = fitted(base, QStringLiteral(" (%1)").arg(variant) + extension, MaximumNameBytes);
+        if (!isTaken(candidate, forPath))
+            return candidate;
+    }
+    return QString();
 }
 
 QDBusObjectPath BluetoothObexSystemAgent::objectPath() const
@@ -118,21 +192,23 @@ bool BluetoothObexSystemAgent::isRecentSender(const QString &address) const
 
 QString BluetoothObexSystemAgent::safeFileName(const QString &remoteName)
 {
-    QString name = remoteName.mid(remoteName.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
-    QString cleaned;
-    for (const QChar character : qAsConst(name)) {
-        if (character.isPrint())
-            cleaned.append(character);
+    const QString name = remoteName.mid(remoteName.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
+    // Whole characters: a character outside the basic plane is a pair of UTF-16 units.
+    QVector<uint> kept;
+    for (const uint character : name.toUcs4()) {
+        if (isKept(character))
+            kept.append(character);
     }
-    cleaned = cleaned.trimmed();
+    QString cleaned = QString::fromUcs4(kept.constData(), kept.size()).trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
         cleaned.remove(0, 1);
-    while (cleaned.toUtf8().size() > MaximumNameBytes)
-        cleaned.chop(1);
-    // A chop may split a surrogate pair.
-    if (!cleaned.isEmpty() && cleaned.at(cleaned.size() - 1).isHighSurrogate())
-        cleaned.chop(1);
-    return cleaned.isEmpty() ? QStringLiteral("file") : cleaned;
+    if (cleaned.isEmpty())
+        return QStringLiteral("file");
+    if (cleaned.toUtf8().size() <= MaximumNameBytes)
+        return cleaned;
+    const QString extension = extensionOf(cleaned);
+    const QString shortened = fitted(cleaned.left(cleaned.size() - extension.size()), extension, MaximumNameBytes);
+    return shortened == extension ? fitted(cleaned, QString(), MaximumNameBytes) : shortened;
 }
 
 void BluetoothObexSystemAgent::authorizePush(BluezQt::ObexTransferPtr transfer, BluezQt::ObexSessionPtr session,
@@ -165,9 +241,15 @@ void BluetoothObexSystemAgent::authorizePush(BluezQt::ObexTransferPtr transfer, 
     info.sessionPath = session->objectPath().path();
     info.deviceAddress = address;
     info.request = request;
+    const QString path = transfer->objectPath().path();
+    info.storedName = freeFileName(transfer->name(), path);
+    if (info.storedName.isEmpty()) {
+        qWarning() << "No free name to store an OBEX push under, rejecting it:" << path;
+        request.reject();
+        return;
+    }
     m_transfers.append(info);
 
-    const QString path = transfer->objectPath().path();
     connect(transfer.data(), &BluezQt::ObexTransfer::statusChanged, this,
             [this, path](BluezQt::ObexTransfer::Status status) { handleStatusChanged(path, status); });
     followTransferProperties(path, true);
@@ -190,8 +272,11 @@ void BluetoothObexSystemAgent::authorizePush(BluezQt::ObexTransferPtr transfer, 
                 const QVariant size = reply.isError() ? QVariant() : reply.value().variant();
                 if (size.userType() == QMetaType::ULongLong)
                     info.size = size.toULongLong();
-                callUi(QStringLiteral("authorizePush"), { path, info.sessionPath, info.transfer->name(),
+                callUi(QStringLiteral("authorizePush"), { path, info.sessionPath, info.storedName,
                                                           info.transfer->type(), info.size, preApproved });
+                // Decided here, never by what comes back over the bus.
+                if (preApproved)
+                    replyToObexAgentRequest(path, true);
             });
 }
 
@@ -214,9 +299,17 @@ void BluetoothObexSystemAgent::replyToObexAgentRequest(const QString &transferPa
         info.request.reject();
         return;
     }
+    // The name shown may have been taken since; the file never replaces another.
+    if (isTaken(info.storedName, transferPath))
+        info.storedName = freeFileName(info.transfer->name(), transferPath);
+    if (info.storedName.isEmpty()) {
+        qWarning() << "No free name to store an OBEX push under, rejecting it:" << transferPath;
+        info.request.reject();
+        return;
+    }
     qDebug() << "Accepting OBEX incoming file request for" << transferPath;
     info.accepted = true;
-    info.request.accept(safeFileName(info.transfer->name()));
+    info.request.accept(info.storedName);
 }
 
 void BluetoothObexSystemAgent::followTransferProperties(const QString &path, bool follow)

@@ -21,9 +21,10 @@ class ObexManager;
 // The agent of the OBEX daemon for files pushed to this device. Each push goes to the UI
 // ("/agent_ui" of "com.korvo.obex" on the session bus) without waiting, flagged pre-approved
 // when the device is trusted or completed a push the user accepted less than 9999 s ago
-// (monotonic clock) in its current connection. The reply names the file by a single sanitised
-// name, which the daemon stores in its own download directory: the sender's name never
-// chooses a path. Calls of the agent are taken only from the current owner of
+// (monotonic clock) in its current connection; the agent accepts a pre-approved push itself, and
+// the flag only tells the UI that nothing is to be asked. The reply names the file by a single
+// sanitised name that no file in the daemon's download directory and no other open push has,
+// and the UI is shown that name: the sender's name never chooses a path nor replaces a file. Calls of the agent are taken only from the current owner of
 // "org.bluez.obex" (see BluetoothObexAgentGate); a push the gate did not let through is refused.
 class BluetoothObexSystemAgent : public BluezQt::ObexAgent, protected QDBusContext
 {
@@ -36,14 +37,18 @@ public:
     Q_INVOKABLE void replyToObexAgentRequest(const QString &transferPath, bool acceptFile);
     Q_INVOKABLE void cancelTransfer(const QString &transferPath);
 
-    // The name the daemon is told to store a pushed file under: the last component of the
-    // sender's name, without leading dots, control characters or separators, at most 200
-    // bytes; "file" when nothing is left.
+    // The name a pushed file is stored under, before a taken name is varied: the last component
+    // of the sender's name, without leading dots, control or format characters, line breaks or
+    // separators, at most 200 bytes of whole characters, keeping the extension when it is cut;
+    // "file" when nothing is left.
     static QString safeFileName(const QString &remoteName);
 
     // Seams for tests: the monotonic clock in milliseconds, and where the requests go.
     void setClock(const std::function<qint64()> &clock);
     void setUiService(const QString &service);
+    // Where the daemon stores what it receives: its default, the "obexd" folder of the user's
+    // cache directory.
+    void setDownloadDirectory(const QString &directory);
 
     QDBusObjectPath objectPath() const override;
     void authorizePush(BluezQt::ObexTransferPtr transfer, BluezQt::ObexSessionPtr session,
@@ -63,6 +68,7 @@ private:
         QString sessionPath;
         QString deviceAddress;
         BluezQt::Request<QString> request;
+        QString storedName; // held for this push while it is open
         bool answered = false;
         bool accepted = false;
     };
@@ -74,6 +80,10 @@ private:
     void followTransferProperties(const QString &path, bool follow);
     void handleStatusChanged(const QString &path, int status);
     int indexOf(const QString &path) const;
+    // safeFileName(remoteName), or its first variant "name (N).ext" that is free; empty when
+    // none is.
+    QString freeFileName(const QString &remoteName, const QString &forPath) const;
+    bool isTaken(const QString &name, const QString &forPath) const;
     void callUi(const QString &method, const QVariantList &arguments);
 
     QList<TransferInfo> m_transfers;
@@ -83,6 +93,7 @@ private:
     QSet<QString> m_approvedPushes; // transfer paths the daemon asked about, not yet handled
     std::function<qint64()> m_clock;
     QString m_uiService = QStringLiteral("com.korvo.obex");
+    QString m_downloadDirectory;
 };
 
 #endif

@@ -63,6 +63,11 @@ void BluetoothSystemAgent::setUiService(const QString &service)
     m_uiService = service;
 }
 
+int BluetoothSystemAgent::openRequestCount() const
+{
+    return m_requests.size();
+}
+
 QDBusObjectPath BluetoothSystemAgent::objectPath() const
 {
     return QDBusObjectPath(QStringLiteral("/com/korvo/bluetooth_system_agent"));
@@ -183,6 +188,7 @@ void BluetoothSystemAgent::authorizeService(BluezQt::DevicePtr device, const QSt
     auto *pending = new BluetoothRequest(std::make_unique<BluetoothRequestProxyImpl<void>>(request), address,
                                          BluetoothRequest::ServiceAuthorization, this);
     const BluezQt::DevicePtr known = m_manager->deviceForAddress(address);
+    rejectOpenRequests();
     const int id = storeRequest(pending);
     callUi(QStringLiteral("agentServiceAuthorizationAction"),
            { address, known ? known->name() : QString(), uuid, id });
@@ -205,6 +211,7 @@ void BluetoothSystemAgent::sendPairingAction(const BluezQt::DevicePtr &device, A
         }
         return;
     }
+    rejectOpenRequests();
     const int id = request ? storeRequest(request) : -1;
     callUi(QStringLiteral("agentPairingAction"), { address, known->name(), int(action), text, id });
 }
@@ -217,6 +224,15 @@ int BluetoothSystemAgent::storeRequest(BluetoothRequest *request)
     } while (m_requests.contains(m_lastRequestId));
     m_requests.insert(m_lastRequestId, request);
     return m_lastRequestId;
+}
+
+void BluetoothSystemAgent::rejectOpenRequests()
+{
+    for (BluetoothRequest *request : qAsConst(m_requests)) {
+        request->reject();
+        request->deleteLater();
+    }
+    m_requests.clear();
 }
 
 void BluetoothSystemAgent::replyToAgentRequest(int requestId, int error, const QString &passkey)
@@ -297,6 +313,11 @@ void BluetoothSystemAgent::cancel()
     if (!calledByBluez("Cancel"))
         return;
     qDebug() << "BlueZ agent: Cancel()";
+    // BlueZ has given up the request it made: it takes no answer, and a late one from the UI
+    // must find nothing to answer.
+    for (BluetoothRequest *request : qAsConst(m_requests))
+        request->deleteLater();
+    m_requests.clear();
     notifyActionError(BluezQt::PendingCall::AuthenticationCanceled);
 }
 

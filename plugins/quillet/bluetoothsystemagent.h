@@ -50,6 +50,8 @@ public:
     // reports paired, else 60 s), and where the requests go.
     void setPairingConfirmationTimeouts(int pairedMs, int unpairedMs);
     void setUiService(const QString &service);
+    // Requests waiting for the UI's answer.
+    int openRequestCount() const;
 
     QDBusObjectPath objectPath() const override;
     Capability capability() const override;
@@ -78,6 +80,8 @@ private:
     void sendPairingAction(const BluezQt::DevicePtr &device, Action action, const QString &text,
                            std::unique_ptr<BluetoothRequestProxy> proxy);
     int storeRequest(BluetoothRequest *request);
+    // The UI shows one request at a time: the one it showed before a new one is rejected.
+    void rejectOpenRequests();
     void handlePairingResult(const QString &address, bool success);
     void handlePairingCallFinished(BluezQt::PendingCall *call);
     void notifyActionError(int error);

@@ -2,7 +2,8 @@ import QtQuick 2.6
 import QtQuick.Window 2.2
 import Velmora.Quillet 1.0
 
-// A file another device wants to send. Its name is the sender's text, shown plain.
+// A file another device wants to send, under the name it will be stored as: the sender's text
+// cleaned, shown plain and on one line.
 SystemDialogWindow {
     id: window
 
@@ -47,6 +48,7 @@ SystemDialogWindow {
             width: parent.width
             text: window.fileName
             textFormat: Text.PlainText
+            maximumLineCount: 1
             elide: Text.ElideMiddle
             color: "white"
             font.pixelSize: 28

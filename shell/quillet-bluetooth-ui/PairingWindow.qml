@@ -3,7 +3,9 @@ import QtQuick.Window 2.2
 import Velmora.Quillet 1.0
 
 // One step of a pairing: a PIN or passkey to enter, a passkey or PIN to show or compare, or a
-// device or service to authorise. The device's name is the device's own text, shown plain.
+// device or service to authorise. The device's name is the device's own text, shown plain and
+// on one line, so that it can neither push the buttons off the screen nor pass for the dialog's
+// own lines.
 SystemDialogWindow {
     id: window
 
@@ -64,6 +66,7 @@ SystemDialogWindow {
             width: parent.width
             text: window.deviceName !== "" ? window.deviceName : window.address
             textFormat: Text.PlainText
+            maximumLineCount: 1
             elide: Text.ElideRight
             color: "white"
             font.pixelSize: 28
@@ -80,8 +83,11 @@ SystemDialogWindow {
         Text {
             objectName: "passkey"
             visible: window.passkey !== ""
+            width: parent.width
             text: window.passkey
             textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
             color: "white"
             font.pixelSize: 36
         }

@@ -9,12 +9,24 @@ QtObject {
 
     property Component pairingWindow: Qt.createComponent("PairingWindow.qml")
     property Component fileWindow: Qt.createComponent("IncomingFileWindow.qml")
-    // The dialog showing now, if any; a new request replaces it.
+    // The dialog showing now, if any; a new request replaces it (the agent has answered the
+    // request it showed).
     property var pairingDialog: null
+    // The incoming-file dialogs showing, by transfer path.
+    property var fileDialogs: ({})
 
     property BluetoothSession session: BluetoothSession {}
     property BluetoothSystemAgent agent: BluetoothSystemAgent {}
     property BluetoothObexSystemAgent obexAgent: BluetoothObexSystemAgent {}
+
+    function closeFileDialog(transferPath) {
+        var window = fileDialogs[transferPath]
+        if (!window)
+            return
+        delete fileDialogs[transferPath]
+        window.close()
+        window.destroy() // deferred, so the window outlives the signal that closes it
+    }
 
     function showPairing(properties) {
         if (pairingDialog)
@@ -34,22 +46,26 @@ QtObject {
                                                          "action": BluetoothSystemAgent.AuthorizeServiceConnection,
                                                          "passkey": uuid, "requestId": requestId })
         onPairingFinished: {
-            if (root.pairingDialog && root.pairingDialog.requestId < 0)
-                root.pairingDialog.close()
+            // A cancel (4, or 15 from the daemon) ends the request the dialog shows: the agent
+            // has dropped it, so the dialog goes without an answer.
+            if (root.pairingDialog && (root.pairingDialog.requestId < 0 || error === 4 || error === 15)) {
+                root.pairingDialog.destroy()
+                root.pairingDialog = null
+            }
         }
         onPushRequested: {
-            // A trusted or recent sender's file is taken without asking again.
-            if (preApproved) {
-                root.obexAgent.replyToObexAgentRequest(transferPath, true)
+            // The agent takes a trusted or recent sender's file itself, without asking.
+            if (preApproved || root.fileDialogs[transferPath])
                 return
-            }
             var window = root.fileWindow.createObject(root, { "transferPath": transferPath, "fileName": fileName,
                                                               "fileSize": size })
+            root.fileDialogs[transferPath] = window
             window.answered.connect(function(accept) {
                 root.obexAgent.replyToObexAgentRequest(transferPath, accept)
-                window.destroy() // deferred, so the window outlives its signal
+                root.closeFileDialog(transferPath)
             })
             window.show()
         }
+        onPushCanceled: root.closeFileDialog(transferPath)
     }
 }

@@ -53,6 +53,8 @@ private slots:
     void hostileNamesStayInTheDownloadDirectory_data();
     void hostileNamesStayInTheDownloadDirectory();
     void hostileNameOverTheBus();
+    void takenNamesGetAFreeVariant_data();
+    void takenNamesGetAFreeVariant();
     void cancelByTheDaemon_data();
     void cancelByTheDaemon();
     void unknownSenderRejectedWithoutDialog();
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<DBusMock> m_ui;
     std::unique_ptr<BluetoothObexSystemAgent> m_agent;
     QSharedPointer<BluezQt::Manager> m_manager;
+    QString m_downloads;
     qint64 m_now = 1000;
     int m_devices = 0;
 };
@@ -157,6 +160,8 @@ void tst_BluetoothObexAgent::initTestCase()
     // No OBEX daemon yet, and none the bus could start.
     m_agent.reset(new BluetoothObexSystemAgent);
     m_agent->setClock([this] { return m_now; });
+    m_downloads = TestEnvironment::makeScratchDirectory(QStringLiteral("obexd"));
+    m_agent->setDownloadDirectory(m_downloads);
 }
 
 void tst_BluetoothObexAgent::cleanupTestCase()
@@ -251,8 +256,13 @@ void tst_BluetoothObexAgent::preApproval()
 
     Push second = push(session, address, QStringLiteral("second.txt"));
     QCOMPARE(second.offered.value(5).toBool(), preApproved);
-    m_agent->replyToObexAgentRequest(second.path, false);
-    second.call->result();
+    // A pre-approved push is taken by the agent itself; the UI has nothing to answer.
+    if (preApproved) {
+        QCOMPARE(second.call->result(), QStringLiteral("('second.txt',)"));
+    } else {
+        m_agent->replyToObexAgentRequest(second.path, false);
+        QCOMPARE(second.call->result(), QStringLiteral("org.bluez.obex.Agent1.Rejected"));
+    }
     setStatus(second.path, QStringLiteral("error"));
 }
 
@@ -273,6 +283,13 @@ void tst_BluetoothObexAgent::hostileNamesStayInTheDownloadDirectory_data()
     QTest::newRow("empty") << "" << "file";
     QTest::newRow("overlong") << QString(300, QLatin1Char('a')) << QString(200, QLatin1Char('a'));
     QTest::newRow("overlong, multibyte") << QString(150, QChar(0x00e9)) << QString(100, QChar(0x00e9));
+    QTest::newRow("overlong, with extension") << QString(1000, QLatin1Char('b')) + ".pdf" << QString(196, QLatin1Char('b')) + ".pdf";
+    QTest::newRow("overlong emoji name keeps whole characters") << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(60) + ".jpg"
+                                                                << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(49) + ".jpg";
+    QTest::newRow("emoji") << QString::fromUtf8("\xf0\x9f\x98\x80.jpg") << QString::fromUtf8("\xf0\x9f\x98\x80.jpg");
+    QTest::newRow("right-to-left override") << QString::fromUtf8("invoice\xe2\x80\xae" "fdp.exe") << "invoicefdp.exe";
+    QTest::newRow("line separator") << QString::fromUtf8("a\xe2\x80\xa8" "b.txt") << "ab.txt";
+    QTest::newRow("lone surrogate") << QString(QChar(0xd83d)) + ".txt" << "txt";
 }
 
 void tst_BluetoothObexAgent::hostileNamesStayInTheDownloadDirectory()
@@ -287,10 +304,62 @@ void tst_BluetoothObexAgent::hostileNameOverTheBus()
     QVERIFY(m_obex);
     const QString address = addDevice(false);
     Push incoming = push(QStringLiteral("hostile"), address, QStringLiteral("../../.bashrc"));
-    QCOMPARE(incoming.offered.value(2).toString(), QStringLiteral("../../.bashrc")); // shown as sent
+    QCOMPARE(incoming.offered.value(2).toString(), QStringLiteral("bashrc")); // shown as it is stored
     m_agent->replyToObexAgentRequest(incoming.path, true);
     QCOMPARE(incoming.call->result(), QStringLiteral("('bashrc',)"));
     setStatus(incoming.path, QStringLiteral("error"));
+}
+
+void tst_BluetoothObexAgent::takenNamesGetAFreeVariant_data()
+{
+    QTest::addColumn<QStringList>("onDisk"); // "name" a file, "name>" a link that leads nowhere
+    QTest::addColumn<QStringList>("pushed"); // open at the same time
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("two pushes of one name") << QStringList() << QStringList { "notes.txt", "notes.txt" }
+                                            << QStringList { "notes.txt", "notes (2).txt" };
+    QTest::newRow("a file of that name") << QStringList { "photo.jpg", "photo (2).jpg" } << QStringList { "photo.jpg" }
+                                         << QStringList { "photo (3).jpg" };
+    QTest::newRow("a link that leads nowhere") << QStringList { "link.txt>" } << QStringList { "link.txt" }
+                                               << QStringList { "link (2).txt" };
+    QTest::newRow("without extension") << QStringList { "README" } << QStringList { "README" }
+                                       << QStringList { "README (2)" };
+    QTest::newRow("at the length bound") << QStringList { QString(196, QLatin1Char('c')) + ".pdf" }
+                                         << QStringList { QString(196, QLatin1Char('c')) + ".pdf" }
+                                         << QStringList { QString(192, QLatin1Char('c')) + " (2).pdf" };
+}
+
+// A received file never replaces another: the daemon opens the name it is given with truncation.
+// The dialog is shown the name the file gets.
+void tst_BluetoothObexAgent::takenNamesGetAFreeVariant()
+{
+    QFETCH(QStringList, onDisk);
+    QFETCH(QStringList, pushed);
+    QFETCH(QStringList, stored);
+    QVERIFY(m_obex);
+    const QString directory = TestEnvironment::makeScratchDirectory(QStringLiteral("taken"));
+    m_agent->setDownloadDirectory(directory);
+    const auto restore = qScopeGuard([this] { m_agent->setDownloadDirectory(m_downloads); });
+    for (const QString &entry : onDisk) {
+        if (entry.endsWith(QLatin1Char('>'))) {
+            QVERIFY(QFile::link(directory + QStringLiteral("/gone"), directory + QLatin1Char('/') + entry.chopped(1)));
+        } else {
+            QFile file(directory + QLatin1Char('/') + entry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    const QString address = addDevice(false);
+    std::vector<Push> pushes;
+    for (const QString &name : pushed)
+        pushes.push_back(push(QStringLiteral("taken%1").arg(m_devices), address, name));
+    for (std::size_t i = 0; i < pushes.size(); ++i) {
+        QCOMPARE(pushes[i].offered.value(2).toString(), stored.at(int(i)));
+        m_agent->replyToObexAgentRequest(pushes[i].path, true);
+        QCOMPARE(pushes[i].call->result(), QStringLiteral("('%1',)").arg(stored.at(int(i))));
+    }
+    for (const Push &incoming : pushes)
+        setStatus(incoming.path, QStringLiteral("error"));
 }
 
 void tst_BluetoothObexAgent::cancelByTheDaemon_data()

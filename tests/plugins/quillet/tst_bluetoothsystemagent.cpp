@@ -63,11 +63,12 @@ private slots:
     void onlyBluezIsHeard();
     void displayRequests_data();
     void displayRequests();
-    void requestsInTheSameSecondAnsweredSeparately();
+    void secondRequestAnswersTheOpenOneFirst();
     void unknownAndLateAnswersOnlyLog();
     void acceptedPairingReportsItsOutcome_data();
     void acceptedPairingReportsItsOutcome();
-    void cancelFromBluezFinishesTheAction();
+    void cancelFromBluezEndsTheOpenRequest_data();
+    void cancelFromBluezEndsTheOpenRequest();
     void pairWithDevice_data();
     void pairWithDevice();
 
@@ -323,23 +324,28 @@ void tst_BluetoothSystemAgent::displayRequests()
              (QVariantList { Watch, QStringLiteral("Watch"), action, text, -1 }));
 }
 
-void tst_BluetoothSystemAgent::requestsInTheSameSecondAnsweredSeparately()
+// The dialog shows one request at a time: a second one, of another device in the same second,
+// has the first rejected before it shows, and an answer meant for the first reaches nobody.
+void tst_BluetoothSystemAgent::secondRequestAnswersTheOpenOneFirst()
 {
     AgentCall first(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
                     QStringLiteral("ou"), { device(Car), 111111u });
+    const int firstId = awaitUiCall(QStringLiteral("agentPairingAction")).value(4).toInt();
     AgentCall second(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.RequestConfirmation"),
                      QStringLiteral("ou"), { device(Watch), 222222u });
+    QCOMPARE(first.result(), QStringLiteral("org.bluez.Agent1.Rejected"));
     QTRY_COMPARE(uiCalls(*m_ui, QStringLiteral("agentPairingAction")).size(), 2);
-    QHash<QString, int> ids;
-    const auto calls = uiCalls(*m_ui, QStringLiteral("agentPairingAction"));
-    for (const QVariantList &call : calls)
-        ids.insert(call.value(0).toString(), call.value(4).toInt());
-    QVERIFY(ids.value(Car) != ids.value(Watch));
+    const QVariantList shown = uiCalls(*m_ui, QStringLiteral("agentPairingAction")).last();
+    QCOMPARE(shown.value(0).toString(), Watch);
+    QVERIFY(shown.value(4).toInt() != firstId);
+    QCOMPARE(m_agent->openRequestCount(), 1);
 
-    m_agent->replyToAgentRequest(ids.value(Watch), 3, QString());
-    m_agent->replyToAgentRequest(ids.value(Car), 0, QString());
-    QCOMPARE(second.result(), QStringLiteral("org.bluez.Agent1.Rejected"));
-    QCOMPARE(first.result(), QStringLiteral("()"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unable to find Bluetooth request %1$").arg(firstId)));
+    m_agent->replyToAgentRequest(firstId, 0, QString());
+    QVERIFY(!second.finished());
+    m_agent->replyToAgentRequest(shown.value(4).toInt(), 0, QString());
+    QCOMPARE(second.result(), QStringLiteral("()"));
+    QCOMPARE(m_agent->openRequestCount(), 0);
 }
 
 void tst_BluetoothSystemAgent::unknownAndLateAnswersOnlyLog()
@@ -401,11 +407,50 @@ void tst_BluetoothSystemAgent::acceptedPairingReportsItsOutcome()
     setDeviceProperty(Watch, QStringLiteral("Paired"), false);
 }
 
-void tst_BluetoothSystemAgent::cancelFromBluezFinishesTheAction()
+void tst_BluetoothSystemAgent::cancelFromBluezEndsTheOpenRequest_data()
 {
-    AgentCall call(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.Cancel"), QString(), {});
-    QCOMPARE(call.result(), QStringLiteral("()"));
-    QCOMPARE(awaitUiCall(QStringLiteral("finishAction")), QVariantList { 15 });
+    QTest::addColumn<QString>("method"); // empty: nothing open
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QVariantList>("extra");
+
+    QTest::newRow("nothing open") << QString() << QString() << QVariantList();
+    QTest::newRow("comparison") << "org.bluez.Agent1.RequestConfirmation" << "ou" << QVariantList { 4711u };
+    QTest::newRow("passkey entry") << "org.bluez.Agent1.RequestPasskey" << "o" << QVariantList();
+    QTest::newRow("PIN entry") << "org.bluez.Agent1.RequestPinCode" << "o" << QVariantList();
+    QTest::newRow("authorisation") << "org.bluez.Agent1.RequestAuthorization" << "o" << QVariantList();
+    QTest::newRow("service authorisation") << "org.bluez.Agent1.AuthorizeService" << "os"
+                                           << QVariantList { QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb") };
+}
+
+// BlueZ's Cancel ends the request it made: the dialog is told to go (finish 15), and the user's
+// answer, coming after it, is never sent.
+void tst_BluetoothSystemAgent::cancelFromBluezEndsTheOpenRequest()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, signature);
+    QFETCH(QVariantList, extra);
+
+    std::unique_ptr<AgentCall> request;
+    int id = -1;
+    if (!method.isEmpty()) {
+        request = std::make_unique<AgentCall>(*m_bluez, AgentCall::Daemon, AgentPath, method, signature,
+                                              QVariantList { device(Car) } + extra);
+        const bool service = method.endsWith(QLatin1String("AuthorizeService"));
+        const QVariantList ui = awaitUiCall(service ? QStringLiteral("agentServiceAuthorizationAction")
+                                                    : QStringLiteral("agentPairingAction"));
+        id = ui.value(service ? 3 : 4).toInt();
+        QCOMPARE(m_agent->openRequestCount(), 1);
+    }
+    AgentCall cancel(*m_bluez, AgentCall::Daemon, AgentPath, QStringLiteral("org.bluez.Agent1.Cancel"), QString(), {});
+    QCOMPARE(cancel.result(), QStringLiteral("()"));
+    QTRY_VERIFY(uiCalls(*m_ui, QStringLiteral("finishAction")).contains(QVariantList { 15 }));
+    QCOMPARE(m_agent->openRequestCount(), 0);
+    if (request) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unable to find Bluetooth request %1$").arg(id)));
+        m_agent->replyToAgentRequest(id, 0, QStringLiteral("123456"));
+        QTest::qWait(200);
+        QVERIFY(!request->finished());
+    }
 }
 
 void tst_BluetoothSystemAgent::pairWithDevice_data()
