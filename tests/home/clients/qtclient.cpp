@@ -43,6 +43,14 @@ private:
 class Window : public QRasterWindow
 {
 protected:
+    // Qt's Wayland client may deliver an expose event queued before the compositor closed the
+    // window after its platform window is gone; painting it then dereferences that window.
+    void exposeEvent(QExposeEvent *event) override
+    {
+        if (handle())
+            QRasterWindow::exposeEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor("#3070a0")); }
     void mousePressEvent(QMouseEvent *) override
     {
