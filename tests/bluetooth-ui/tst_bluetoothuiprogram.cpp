@@ -22,14 +22,16 @@ const QString Device = QStringLiteral("11:22:33:44:55:01");
 const QString DevicePath = QStringLiteral("/org/bluez/hci0/dev_11_22_33_44_55_01");
 
 // The reference document, renamed, under a wrapper that logs each pairing dialog once it shows
-// and answers it the way the dialog's own buttons do.
+// and answers a passkey entry the way the dialog's own buttons do; it logs when a dialog goes.
 const char WrapperDocument[] =
     "import QtQuick 2.6\n"
     "ReferenceMain {\n"
     "    onPairingDialogChanged: {\n"
     "        var dialog = pairingDialog\n"
-    "        if (!dialog)\n"
+    "        if (!dialog) {\n"
+    "            console.log('pairingDialog gone')\n"
     "            return\n"
+    "        }\n"
     "        var answered = false\n"
     "        dialog.visibleChanged.connect(function() {\n"
     "            if (!dialog.visible || answered)\n"
@@ -37,6 +39,8 @@ const char WrapperDocument[] =
     "            answered = true\n"
     "            console.log('pairingDialog ' + JSON.stringify({ 'deviceName': dialog.deviceName,\n"
     "                'action': dialog.action, 'title': dialog.title, 'entersText': dialog.entersText }))\n"
+    "            if (dialog.action !== 1)\n"
+    "                return\n"
     "            dialog.enteredText = '123456'\n"
     "            dialog.accept()\n"
     "        })\n"
@@ -53,9 +57,13 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void passkeyRequestAnsweredThroughTheDialog();
+    void cancelFromBluezClosesTheDialog();
 
 private:
     QString agentBusName();
+    // BlueZ's call of the agent from its own connection; returns the stand-in's call number.
+    int callAgent(const QString &method, const QString &signature, const QVariantList &arguments);
+    QByteArray log() const;
     QString m_log;
     std::unique_ptr<DBusMock> m_bluez;
 };
@@ -125,6 +133,24 @@ QString tst_BluetoothUiProgram::agentBusName()
     return QString();
 }
 
+int tst_BluetoothUiProgram::callAgent(const QString &method, const QString &signature, const QVariantList &arguments)
+{
+    QVariantList wrapped;
+    for (const QVariant &argument : arguments)
+        wrapped.append(QVariant::fromValue(QDBusVariant(argument)));
+    const QDBusMessage call = m_bluez->mockCall(
+        QStringLiteral("/"), QStringLiteral("CallAgent"),
+        { agentBusName(), QStringLiteral("/com/korvo/bluetooth_system_agent"), QStringLiteral("org.bluez.Agent1"),
+          method, signature, QVariant::fromValue(wrapped) });
+    return call.type() == QDBusMessage::ReplyMessage ? call.arguments().value(0).toInt() : -1;
+}
+
+QByteArray tst_BluetoothUiProgram::log() const
+{
+    QFile file(m_log);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void tst_BluetoothUiProgram::passkeyRequestAnsweredThroughTheDialog()
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
@@ -163,6 +189,22 @@ void tst_BluetoothUiProgram::passkeyRequestAnsweredThroughTheDialog()
     QCOMPARE(shown.value("action").toInt(), 1); // EnterPasskey
     QCOMPARE(shown.value("title").toString(), QStringLiteral("bluetoothPairing"));
     QCOMPARE(shown.value("entersText").toBool(), true);
+}
+
+// BlueZ gives up a comparison while its dialog shows: the dialog goes, and BlueZ gets no answer.
+void tst_BluetoothUiProgram::cancelFromBluezClosesTheDialog()
+{
+    QVERIFY(!agentBusName().isEmpty()); // the program runs since the previous test
+    const int shownBefore = log().count("pairingDialog {");
+    const int goneBefore = log().count("pairingDialog gone");
+    const int call = callAgent(QStringLiteral("RequestConfirmation"), QStringLiteral("ou"),
+                               { QVariant::fromValue(QDBusObjectPath(DevicePath)), 4711u });
+    QVERIFY(call >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(log().count("pairingDialog {") > shownBefore, 30000);
+    QVERIFY(callAgent(QStringLiteral("Cancel"), QString(), {}) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(log().count("pairingDialog gone") > goneBefore, 30000);
+    QTest::qWait(300);
+    QVERIFY(!m_bluez->mockCall(QStringLiteral("/"), QStringLiteral("AgentReply"), { call }).arguments().value(0).toBool());
 }
 
 QTEST_MAIN(tst_BluetoothUiProgram)
