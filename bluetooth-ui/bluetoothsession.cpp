@@ -73,11 +73,6 @@ void BluetoothSession::setCountdownDelay(int milliseconds)
     m_countdownTimer.setInterval(milliseconds);
 }
 
-void BluetoothSession::setPrivilegeCheck(const Quillet::PrivilegeCheck &check)
-{
-    m_privilegeCheck = check;
-}
-
 QString BluetoothSession::caller() const
 {
     return calledFromDBus() ? message().service() : QString();
@@ -85,10 +80,6 @@ QString BluetoothSession::caller() const
 
 void BluetoothSession::startSession()
 {
-    if (!m_privilegeCheck.allows(*this)) {
-        qWarning() << "Refusing a Bluetooth session to an unprivileged caller";
-        return;
-    }
     const QString client = caller();
     if (!openSession(client))
         return;

@@ -1,7 +1,6 @@
 #ifndef BLUETOOTHSESSION_H
 #define BLUETOOTHSESSION_H
 
-#include "privilegecheck.h"
 
 #include <QDBusContext>
 #include <QObject>
@@ -18,7 +17,7 @@ class QQuickView;
 // had powered Bluetooth on, a countdown window offers to keep it on; unless the user cancels,
 // Bluetooth is powered off. Bluetooth that someone else turned on is never turned off here.
 //
-// startSession needs a privileged caller; a client holds at most MaximumSessionsPerClient
+// Any process may open and close sessions; a client holds at most MaximumSessionsPerClient
 // sessions; a client that leaves the bus (or has left before its call is handled) ends all of
 // its sessions.
 class BluetoothSession : public QObject, protected QDBusContext
@@ -40,9 +39,8 @@ public:
     void holdSession();
     void endSession();
 
-    // Seams for tests: the wait before the countdown shows (7 s), and the caller check.
+    // Seam for tests: the wait before the countdown shows (7 s).
     void setCountdownDelay(int milliseconds);
-    void setPrivilegeCheck(const Quillet::PrivilegeCheck &check);
 
 signals:
     void sessionCountChanged();
@@ -80,7 +78,6 @@ private:
     bool m_poweringOn = false;
     bool m_active = false;
     QTimer m_countdownTimer;
-    Quillet::PrivilegeCheck m_privilegeCheck;
 };
 
 #endif

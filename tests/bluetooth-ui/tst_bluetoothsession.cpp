@@ -103,7 +103,7 @@ private slots:
     void skippedCountdownLeavesInactive();
     void failedPowerOnDoesNotArmSwitchOff();
     void brokenCountdownIsNotShown();
-    void unprivilegedStartRefused();
+    void unprivilegedClientOpensAndClosesASession();
     void sessionsPerClientBounded();
     void floodOfHoldersThatLeaveEndsInSwitchOff();
 
@@ -403,23 +403,20 @@ void tst_BluetoothSession::brokenCountdownIsNotShown()
     QVERIFY(technologyPowered());
 }
 
-void tst_BluetoothSession::unprivilegedStartRefused()
+// Any process may hold Bluetooth on for a while: a client of another, unprivileged user opens
+// and closes a session.
+void tst_BluetoothSession::unprivilegedClientOpensAndClosesASession()
 {
     startService();
-    QByteArray output;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unprivileged")));
-    QVERIFY(TestEnvironment::run(TestEnvironment::asNobody(
-                                     { QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--session"),
-                                       QStringLiteral("--dest"), QStringLiteral("com.korvo.Bluetooth"),
-                                       QStringLiteral("--object-path"), QStringLiteral("/BluetoothSessionControl"),
-                                       QStringLiteral("--method"), QStringLiteral("com.korvo.Bluetooth.startSession") }),
-                                 &output)
-            != 0);
-    QVERIFY2(output.contains("org.freedesktop.DBus.Error.AccessDenied"), output.constData());
+    Client client(TestEnvironment::asNobody({}));
+    QVERIFY(client.isReady());
+    QCOMPARE(client.call("startSession"), QByteArray("ok"));
+    QCOMPARE(m_session->sessionCount(), 1);
+    QVERIFY(m_session->active());
+    QTRY_VERIFY(technologyPowered());
+    QCOMPARE(client.call("endSession"), QByteArray("ok"));
     QCOMPARE(m_session->sessionCount(), 0);
-    QVERIFY(!m_session->active());
-    QTest::qWait(200);
-    QVERIFY(!technologyPowered());
+    QTRY_VERIFY(countdown());
 }
 
 void tst_BluetoothSession::sessionsPerClientBounded()
@@ -448,11 +445,9 @@ void tst_BluetoothSession::floodOfHoldersThatLeaveEndsInSwitchOff()
     for (const QStringList &user : users) {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The first user is the test's own, which may power Bluetooth on.
-        const QString method = floods.empty() ? QStringLiteral("startSession") : QStringLiteral("holdSession");
-        const QStringList command = user
+            const QStringList command = user
             + QStringList { QStringLiteral("/usr/bin/python3"), QFINDTESTDATA("session_flood.py"),
-                            QString::number(perUser), method };
+                            QString::number(perUser), QStringLiteral("startSession") };
         process->start(command.first(), command.mid(1));
         floods.push_back(std::move(process));
     }

@@ -21,7 +21,7 @@ const QString SystemAgent = QStringLiteral("/com/korvo/bluetooth_system_agent");
 // callers send. The agents take calls from their daemon's connection only; calls about a device
 // BlueZ does not know are cancelled before they reach the agent, so the rows name a known one.
 const QList<SweepRow> Rows {
-    { "session", Session, Pairing, "startSession", "", "reply", Denied, false, {} },
+    { "session", Session, Pairing, "startSession", "", "reply", "reply", false, {} },
     { "session", Session, Pairing, "holdSession", "", "reply", "reply", false, {} },
     { "session", Session, Pairing, "endSession", "", "reply", "reply", false, {} },
     { "session", AgentUi, Pairing, "agentPairingAction", "ssisi", "reply", Denied, false,
