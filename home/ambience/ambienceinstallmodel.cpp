@@ -32,11 +32,6 @@ QColor derivedColor(const QVariant &highlight, qreal value)
 
 } // namespace
 
-QString AmbienceInstallModel::storeService()
-{
-    return QStringLiteral("com.korvo.korvostore");
-}
-
 QString AmbienceInstallModel::storePath()
 {
     return QStringLiteral("/StoreClient");
@@ -51,13 +46,14 @@ AmbienceInstallModel::AmbienceInstallModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.connect(storeService(), storePath(), storeInterface(), QStringLiteral("installingAmbience"), this,
+    // No bus name is fixed for the store client: its signals count from any sender.
+    if (!bus.connect(QString(), storePath(), storeInterface(), QStringLiteral("installingAmbience"), this,
                      SLOT(_q_ambienceInstalling(QString, QString, QString)))) {
         qCWarning(lcHome) << "AmbienceInstallModel::AmbienceInstallModel(QObject*)";
         qCWarning(lcHome) << "Unable to connect to store client install signal";
         return;
     }
-    if (!bus.connect(storeService(), storePath(), storeInterface(), QStringLiteral("cancelledAmbience"), this,
+    if (!bus.connect(QString(), storePath(), storeInterface(), QStringLiteral("cancelledAmbience"), this,
                      SLOT(_q_ambienceCanceled(QString)))) {
         qCWarning(lcHome) << "AmbienceInstallModel::AmbienceInstallModel(QObject*)";
         qCWarning(lcHome) << "Unable to connect to store client abort signal";
@@ -161,10 +157,8 @@ QVariant AmbienceInstallModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case InstallingRole:
             return true;
-        case CoverImageRole: {
-            const QUrl cover = QUrl::fromUserInput(install.coverImage);
-            return cover.isLocalFile() ? QVariant(cover) : QVariant();
-        }
+        case CoverImageRole:
+            return QUrl::fromUserInput(install.coverImage);
         case HighlightBackgroundColorRole:
         case HighlightDimmerColorRole:
             return QVariant();
@@ -232,15 +226,11 @@ void AmbienceInstallModel::_q_ambienceInstalling(const QString &filePath, const 
     if (pendingIndexOf(filePath) >= 0)
         return;
 
-    // A cover image is only ever a local file; anything else is not shown.
-    const QUrl cover = QUrl::fromUserInput(coverImage);
-    const QString localCover = cover.isLocalFile() ? coverImage : QString();
-
     const int row = m_count + m_pending.size();
     beginInsertRows(QModelIndex(), row, row);
-    m_pending.append({ filePath, displayName, localCover });
+    m_pending.append({ filePath, displayName, coverImage });
     endInsertRows();
-    emit ambienceInstalling(displayName, localCover);
+    emit ambienceInstalling(displayName, coverImage);
 }
 
 void AmbienceInstallModel::_q_ambienceCanceled(const QString &filePath)

@@ -10,11 +10,11 @@
 // ambience the application store is installing. A placeholder turns into the real row when the
 // source gains the installed ambience.
 //
-// The store client announces installs on the session bus from its name "com.korvo.korvostore",
-// object "/StoreClient", interface "com.korvo.korvostore":
+// The store client announces installs on the session bus, from whatever name it has, on object
+// "/StoreClient", interface "com.korvo.korvostore":
 //   installingAmbience(s filePath, s displayName, s coverImage)
 //   cancelledAmbience(s filePath)
-// Signals from any other sender are not listened to.
+// The cover image is a URL of any kind (file, qrc, image provider, network), read tolerantly.
 class AmbienceInstallModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -28,7 +28,6 @@ public:
         HighlightDimmerColorRole
     };
 
-    static QString storeService();
     static QString storePath();
     static QString storeInterface();
     // Longer texts in a store signal are ignored.
