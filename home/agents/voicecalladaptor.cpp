@@ -18,8 +18,8 @@ void VoicecallAdaptor::Dial(const QString &number)
 {
     if (!DaemonCallerCheck::fromDaemon(*m_agent, Bluez))
         return;
-    if (!VoicecallAgent::isDialableNumber(number)) {
-        m_agent->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a telephone number"));
+    if (!VoicecallAgent::isWithinLengthBound(number)) {
+        m_agent->sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Number too long"));
         return;
     }
     QMetaObject::invokeMethod(m_agent, "Dial", Q_ARG(QString, number));

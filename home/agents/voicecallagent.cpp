@@ -40,17 +40,9 @@ VoicecallAgent::~VoicecallAgent()
         QDBusConnection::systemBus().unregisterObject(AgentPath);
 }
 
-bool VoicecallAgent::isDialableNumber(const QString &number)
+bool VoicecallAgent::isWithinLengthBound(const QString &number)
 {
-    if (number.isEmpty() || number.size() > MaximumNumberLength)
-        return false;
-    for (const QChar c : number) {
-        const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
-                || c == QLatin1Char('*') || c == QLatin1Char('#') || c == QLatin1Char('p') || c == QLatin1Char('w');
-        if (!allowed)
-            return false;
-    }
-    return true;
+    return number.size() <= MaximumNumberLength;
 }
 
 void VoicecallAgent::Dial(const QString &number)

@@ -20,9 +20,9 @@ public:
     explicit VoicecallAgent(QObject *parent = nullptr);
     ~VoicecallAgent() override;
 
-    // Digits, "+", "*", "#" and the pause and wait marks "p" and "w", at most MaximumNumberLength
-    // characters: what a hands-free device may ask to dial.
-    static bool isDialableNumber(const QString &number);
+    // The number goes on as the hands-free device sent it (commas, pauses, letters, spaces and
+    // dashes are all things dialers send); only its length is bounded.
+    static bool isWithinLengthBound(const QString &number);
     static constexpr int MaximumNumberLength = 64;
 
 public slots:

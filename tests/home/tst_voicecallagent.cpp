@@ -36,8 +36,6 @@ private slots:
     void callsFromOtherSendersAreRefused();
     void releaseIsQuiet();
     void refusedRegistrationIsLogged();
-    void isDialableNumber_data();
-    void isDialableNumber();
 
 private:
     bool startBluez(bool refuseRegistration = false);
@@ -110,12 +108,14 @@ void tst_VoicecallAgent::dialFromBluez_data()
     QTest::newRow("service code") << "*#06#" << "";
     QTest::newRow("pause and wait") << "0401234567p123w4" << "";
     QTest::newRow("longest") << QString(VoicecallAgent::MaximumNumberLength, QLatin1Char('1')) << "";
-    QTest::newRow("shell") << "1; rm -rf" << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("empty") << "" << "org.freedesktop.DBus.Error.InvalidArgs";
+    // What dialers send goes on unchanged: commas, pauses, letters A-D, spaces and dashes.
+    QTest::newRow("comma pause and extension") << "+1 555,123#" << "";
+    QTest::newRow("letters A to D") << "*ABCD#" << "";
+    QTest::newRow("spaces and dashes") << "040-123 4567" << "";
+    QTest::newRow("letters") << "0800FLOWERS" << "";
+    QTest::newRow("empty") << "" << "";
     QTest::newRow("too long") << QString(VoicecallAgent::MaximumNumberLength + 1, QLatin1Char('1'))
                               << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("letters") << "0800FLOWERS" << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("newline") << "112\n" << "org.freedesktop.DBus.Error.InvalidArgs";
 }
 
 void tst_VoicecallAgent::dialFromBluez()
@@ -190,25 +190,6 @@ void tst_VoicecallAgent::refusedRegistrationIsLogged()
     MessageCapture messages;
     startAgent();
     QTRY_VERIFY(messages.contains(QStringLiteral("VoiceCallAgent: cannot register VOICECALL AGENT at path")));
-}
-
-void tst_VoicecallAgent::isDialableNumber_data()
-{
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<bool>("dialable");
-
-    QTest::newRow("digits") << "12345" << true;
-    QTest::newRow("all marks") << "+*#pw0" << true;
-    QTest::newRow("space") << "123 456" << false;
-    QTest::newRow("upper-case pause") << "123P4" << false;
-    QTest::newRow("non-Latin digits") << QString::fromUtf8("١٢٣") << false;
-}
-
-void tst_VoicecallAgent::isDialableNumber()
-{
-    QFETCH(QString, number);
-    QFETCH(bool, dialable);
-    QCOMPARE(VoicecallAgent::isDialableNumber(number), dialable);
 }
 
 QTEST_GUILESS_MAIN(tst_VoicecallAgent)
