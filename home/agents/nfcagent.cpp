@@ -1,6 +1,5 @@
 #include "nfcagent.h"
 
-#include "daemoncallercheck.h"
 #include "homelogging.h"
 #include "homewindow.h"
 #include "ngfclient.h"
@@ -75,44 +74,35 @@ HomeWindow *NfcAgent::window() const
 
 int NfcAgent::handleNfcTagUri(const QString &uri)
 {
-    if (!fromNfcDaemon())
-        return 0;
     return showTag(QString(), uri, true);
 }
 
 int NfcAgent::handleNfcTagText(const QString &text)
 {
-    if (!fromNfcDaemon())
-        return 0;
     return showTag(QString(), text, false);
 }
 
 int NfcAgent::handleNfcTagSmartPoster(const QString &uri, const QString &title, const QString &, uint, int,
                                       const NfcAgent::Icon &)
 {
-    if (!fromNfcDaemon())
-        return 0;
     return showTag(title, uri, true);
 }
 
 void NfcAgent::handleTargetPresentChanged(bool present)
 {
-    // Reached as a signal only from the daemon; as an exported method, also only from it.
-    if (calledFromDBus() && message().type() == QDBusMessage::MethodCallMessage && !fromNfcDaemon())
-        return;
     if (!present)
         return;
     m_feedback->connect();
     m_feedback->play(QStringLiteral("nfc_touch"));
 }
 
-bool NfcAgent::fromNfcDaemon()
-{
-    return DaemonCallerCheck::fromDaemon(*this, NfcDaemon);
-}
-
 int NfcAgent::showTag(const QString &title, const QString &content, bool isUri)
 {
+    if (title.size() > MaximumTagTextLength || content.size() > MaximumTagTextLength) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Tag text too long"));
+        return 0;
+    }
     if (QuilletSettings::instance()->lockscreenVisible())
         return deferTag(title, content, isUri);
 

@@ -3,8 +3,8 @@
 
 #include <QByteArray>
 #include <QDBusArgument>
-#include <QDBusContext>
 #include <QObject>
+#include <QDBusContext>
 #include <QPointer>
 #include <QString>
 
@@ -15,8 +15,8 @@ namespace Ngf { class Client; }
 // "nfc/NfcDialog.qml". While the lock screen shows, the tag waits (the user is asked to unlock)
 // and is shown once the lock screen goes; a display that turns off drops it. A tag coming into
 // range plays the feedback event "nfc_touch". Offered on the system bus as
-// "org.velmoraos.system_nfc"; only the NFC daemon (the owner of "org.velmoraos.nfc.daemon") may
-// call it.
+// "org.velmoraos.system_nfc". Who may call the handler methods is the system bus policy's to
+// say (the shipped policy file, which a device maker narrows to its NFC daemon's user).
 class NfcAgent : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -36,6 +36,10 @@ public:
     // The dialog window, while it exists.
     HomeWindow *window() const;
 
+public:
+    // A tag's title or content longer than this is refused: a tag holds a few kilobytes.
+    static constexpr int MaximumTagTextLength = 65536;
+
 public slots:
     int handleNfcTagUri(const QString &uri);
     int handleNfcTagText(const QString &text);
@@ -49,7 +53,6 @@ private slots:
     void screenTurnedOff();
 
 private:
-    bool fromNfcDaemon();
     int showTag(const QString &title, const QString &content, bool isUri);
     int deferTag(const QString &title, const QString &content, bool isUri);
     bool createWindow();

@@ -40,8 +40,8 @@ private slots:
     void tagsWhileUnlocked();
     void tagsWhileLocked_data();
     void tagsWhileLocked();
-    void callsFromOthersAreRefused_data();
-    void callsFromOthersAreRefused();
+    void callsFromAnyProcessAreHandled_data();
+    void callsFromAnyProcessAreHandled();
     void tagInRangePlaysFeedback();
     void dismissedDialogGoesAfterItsSignal();
     void brokenDialogShowsNothing();
@@ -195,25 +195,26 @@ void tst_NfcAgent::tagsWhileLocked()
     QVERIFY(!m_agent->window());
 }
 
-void tst_NfcAgent::callsFromOthersAreRefused_data()
+void tst_NfcAgent::callsFromAnyProcessAreHandled_data()
 {
     QTest::addColumn<bool>("unprivileged");
     QTest::addColumn<QStringList>("call");
+    QTest::addColumn<bool>("shows"); // else: plays the touch feedback
 
     const QStringList uri { QStringLiteral("org.velmoraos.system_nfc.handleNfcTagUri"), QStringLiteral("https://example.org") };
     const QStringList present { QStringLiteral("org.velmoraos.system_nfc.handleTargetPresentChanged"), QStringLiteral("true") };
-    QTest::newRow("root client, URI") << false << uri;
-    QTest::newRow("nobody, URI") << true << uri;
-    QTest::newRow("root client, text") << false
-                                       << QStringList { QStringLiteral("org.velmoraos.system_nfc.handleNfcTagText"), QStringLiteral("x") };
-    QTest::newRow("root client, target present") << false << present;
-    QTest::newRow("nobody, target present") << true << present;
+    QTest::newRow("root client, URI") << false << uri << true;
+    QTest::newRow("nobody, URI") << true << uri << true;
+    QTest::newRow("nobody, target present") << true << present << false;
 }
 
-void tst_NfcAgent::callsFromOthersAreRefused()
+// No caller name is given for the handler methods: who may call them is the bus policy's to say,
+// and the test bus lets everyone through.
+void tst_NfcAgent::callsFromAnyProcessAreHandled()
 {
     QFETCH(bool, unprivileged);
     QFETCH(QStringList, call);
+    QFETCH(bool, shows);
 
     QStringList command { QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--system"),
                           QStringLiteral("-d"), QStringLiteral("org.velmoraos.system_nfc"),
@@ -221,11 +222,16 @@ void tst_NfcAgent::callsFromOthersAreRefused()
     command += call;
     if (unprivileged)
         command = TestEnvironment::asNobody(command);
+    const int plays = feedbackPlays();
     QByteArray output;
-    QVERIFY(TestEnvironment::run(command, &output) != 0);
-    QVERIFY2(output.contains("AccessDenied"), output.constData());
-    QVERIFY(!m_agent->window());
-    QCOMPARE(feedbackPlays(), 0);
+    QCOMPARE(TestEnvironment::run(command, &output), 0);
+    if (shows) {
+        QTRY_VERIFY(m_agent->window());
+        QMetaObject::invokeMethod(m_agent->window()->rootObject(), "dismiss");
+        QTRY_VERIFY(!m_agent->window());
+    } else {
+        QTRY_COMPARE(feedbackPlays(), plays + 1);
+    }
 }
 
 void tst_NfcAgent::tagInRangePlaysFeedback()

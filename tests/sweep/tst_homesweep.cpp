@@ -37,11 +37,11 @@ const QList<SweepRow> Rows {
     { "system", "/NetworkTrafficMonitor_*", "net.connman.Counter", "Release", "", Denied, Denied, false, {} },
     { "system", "/com/korvo/Voicecall", "org.bluez.VoiceCallAgent", "Dial", "s", Denied, Denied, false, R"(["112"])" },
     { "system", "/com/korvo/Voicecall", "org.bluez.VoiceCallAgent", "Release", "", Denied, Denied, false, {} },
-    { "system", "/org/velmoraos/system_nfc", Nfc, "handleNfcTagSmartPoster", "sssui(say)", Denied, Denied, false, {} },
-    { "system", "/org/velmoraos/system_nfc", Nfc, "handleNfcTagText", "s", Denied, Denied, false, R"(["text"])" },
-    { "system", "/org/velmoraos/system_nfc", Nfc, "handleNfcTagUri", "s", Denied, Denied, false,
+    { "system", "/org/velmoraos/system_nfc", Nfc, "handleNfcTagSmartPoster", "sssui(say)", "reply", "reply", false, {} },
+    { "system", "/org/velmoraos/system_nfc", Nfc, "handleNfcTagText", "s", "reply", "reply", false, R"(["text"])" },
+    { "system", "/org/velmoraos/system_nfc", Nfc, "handleNfcTagUri", "s", "reply", "reply", false,
       R"(["https://example.org/"])" },
-    { "system", "/org/velmoraos/system_nfc", Nfc, "handleTargetPresentChanged", "b", Denied, Denied, false, "[true]" },
+    { "system", "/org/velmoraos/system_nfc", Nfc, "handleTargetPresentChanged", "b", "reply", "reply", false, "[true]" },
 };
 
 QDBusMessage notificationsCall(const QString &interface, const QString &method, const QVariantList &arguments)
