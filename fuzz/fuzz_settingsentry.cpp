@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         if (file.open(QIODevice::ReadOnly))
             FuzzEnvironment::writeFile(entriesDirectory + QLatin1Char('/') + name, file.readAll());
     }
-    registry = new PluginRegistry(entriesDirectory, root + QStringLiteral("/translations"), getuid());
+    registry = new PluginRegistry(entriesDirectory, root + QStringLiteral("/translations"));
     describe(registry->root(), &baseline);
     return 0;
 }

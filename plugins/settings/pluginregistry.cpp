@@ -45,11 +45,10 @@ void logItem(const TreeItem *item, int depth)
 } // namespace
 
 PluginRegistry::PluginRegistry(const QString &entriesDirectory, const QString &translationsDirectory,
-                               uid_t expectedOwner, QObject *parent)
+                               QObject *parent)
     : QObject(parent)
     , m_entriesDirectory(entriesDirectory)
     , m_translationsDirectory(translationsDirectory)
-    , m_expectedOwner(expectedOwner)
     , m_watcher(new QFileSystemWatcher(this))
     , m_root(new TreeItem(QString(), QJsonObject(), QString(), nullptr))
     , m_maskedSettingsItem(new MGConfItem(QString::fromLatin1(SettingsPaths::MaskedSettingsKey), this))
@@ -159,13 +158,10 @@ void PluginRegistry::monitoredDirectoryChanged()
 bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *content) const
 {
     const QByteArray path = QFile::encodeName(m_entriesDirectory + QLatin1Char('/') + fileName);
-    // No following of links, and no blocking on a FIFO planted in the directory.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // Links are followed, as packages install entry files; a FIFO must not block the read.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ELOOP)
-            qCWarning(lcSettings) << "Skipping entries file that is a symbolic link:" << fileName;
-        else
-            qCWarning(lcSettings) << "Can't read entries file" << fileName;
+        qCWarning(lcSettings) << "Can't read entries file" << fileName;
         return false;
     }
     // Binary mode: JSON needs no line-end translation, and the text mode reads byte by byte.
@@ -178,14 +174,6 @@ bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *conten
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         qCWarning(lcSettings) << "Skipping entries file that is not a regular file:" << fileName;
-        return false;
-    }
-    if (status.st_uid != m_expectedOwner) {
-        qCWarning(lcSettings) << "Skipping entries file not owned by uid" << m_expectedOwner << ":" << fileName;
-        return false;
-    }
-    if (status.st_mode & (S_IWGRP | S_IWOTH)) {
-        qCWarning(lcSettings) << "Skipping entries file writable by group or others:" << fileName;
         return false;
     }
     if (status.st_size > MaxFileSize) {

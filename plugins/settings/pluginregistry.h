@@ -34,10 +34,10 @@ class PluginRegistry : public QObject
 public:
     static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
-    // Reads `entriesDirectory` at once; catalogues come from `translationsDirectory`. Entry files
-    // must belong to `expectedOwner`.
+    // Reads `entriesDirectory` at once; catalogues come from `translationsDirectory`. Every
+    // regular file there is read, links included; its ownership is the system's business.
     PluginRegistry(const QString &entriesDirectory, const QString &translationsDirectory,
-                   uid_t expectedOwner = 0, QObject *parent = nullptr);
+                   QObject *parent = nullptr);
     ~PluginRegistry() override;
 
     // The process-wide registry over the installed entries, created on first use and never
@@ -92,7 +92,6 @@ private:
 
     const QString m_entriesDirectory;
     const QString m_translationsDirectory;
-    const uid_t m_expectedOwner;
 
     QStringList m_knownFiles;
     QFileSystemWatcher *m_watcher;

@@ -63,8 +63,8 @@ private slots:
     void cleanup();
     void tree_data();
     void tree();
-    void unsafeFile_data();
-    void unsafeFile();
+    void entryFileKinds_data();
+    void entryFileKinds();
     void removeFile_data();
     void removeFile();
     void maskChange_data();
@@ -131,64 +131,70 @@ void TestPluginRegistry::tree()
     QFETCH(QStringList, expected);
 
     setMasked(masked);
-    const PluginRegistry registry(writeFiles(files), QString(), geteuid());
+    const PluginRegistry registry(writeFiles(files), QString());
     QCOMPARE(EntryFixture::dump(registry), expected);
 }
 
-void TestPluginRegistry::unsafeFile_data()
+void TestPluginRegistry::entryFileKinds_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("symbolic link") << "symbolic link";
-    QTest::newRow("group-writable") << "group-writable";
-    QTest::newRow("writable by others") << "writable by others";
-    QTest::newRow("another owner") << "another owner";
-    QTest::newRow("FIFO") << "FIFO";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("too large") << "too large";
+    QTest::addColumn<bool>("loaded");
+    // As a package installs them: a link, any mode, any owner.
+    QTest::newRow("symbolic link") << "symbolic link" << true;
+    QTest::newRow("group-writable") << "group-writable" << true;
+    QTest::newRow("writable by others") << "writable by others" << true;
+    QTest::newRow("another owner") << "another owner" << true;
+    // Not a regular file, or beyond the size bound.
+    QTest::newRow("FIFO") << "FIFO" << false;
+    QTest::newRow("link to a FIFO") << "link to a FIFO" << false;
+    QTest::newRow("directory") << "directory" << false;
+    QTest::newRow("too large") << "too large" << false;
 }
 
-void TestPluginRegistry::unsafeFile()
+void TestPluginRegistry::entryFileKinds()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, loaded);
     const QString directory = directoryFor(kind);
     const QString elsewhere = directoryFor(kind + "-elsewhere");
     QVERIFY(EntryFixture::writeFile(directory, "good.json", EntryFixture::entries({ "good=Good" })));
-    const QString unsafe = directory + "/unsafe.json";
-    const QByteArray evil = EntryFixture::entries({ "evil=Evil" });
+    const QString other = directory + "/other.json";
+    const QByteArray content = EntryFixture::entries({ "other=Other" });
     const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    uid_t owner = geteuid();
     if (kind == "symbolic link") {
-        QVERIFY(EntryFixture::writeFile(elsewhere, "target.json", evil));
-        QVERIFY(QFile::link(elsewhere + "/target.json", unsafe));
+        QVERIFY(EntryFixture::writeFile(elsewhere, "target.json", content));
+        QVERIFY(QFile::link(elsewhere + "/target.json", other));
     } else if (kind == "group-writable") {
-        QVERIFY(EntryFixture::writeFile(directory, "unsafe.json", evil, rw | QFile::WriteGroup));
+        QVERIFY(EntryFixture::writeFile(directory, "other.json", content, rw | QFile::WriteGroup));
     } else if (kind == "writable by others") {
-        QVERIFY(EntryFixture::writeFile(directory, "unsafe.json", evil, rw | QFile::WriteOther));
+        QVERIFY(EntryFixture::writeFile(directory, "other.json", content, rw | QFile::WriteOther));
     } else if (kind == "another owner") {
-        // Every file here is the test user's; the registry expects another owner, as it expects
-        // root in production. Only the good file's owner is made to match (as root), or nothing
-        // loads at all.
-        QVERIFY(EntryFixture::writeFile(directory, "unsafe.json", evil));
-        owner = geteuid() + 1;
+        QVERIFY(EntryFixture::writeFile(directory, "other.json", content));
         if (geteuid() != 0)
-            QSKIP("needs root to hand the good file to another owner");
-        QCOMPARE(::chown(QFile::encodeName(directory + "/good.json").constData(), owner, getegid()), 0);
+            QSKIP("needs root to hand the file to another owner");
+        QCOMPARE(::chown(QFile::encodeName(other).constData(), geteuid() + 1, getegid()), 0);
     } else if (kind == "FIFO") {
-        QCOMPARE(::mkfifo(QFile::encodeName(unsafe).constData(), 0644), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0644), 0);
+    } else if (kind == "link to a FIFO") {
+        QVERIFY(QDir().mkpath(elsewhere));
+        QCOMPARE(::mkfifo(QFile::encodeName(elsewhere + "/fifo.json").constData(), 0644), 0);
+        QVERIFY(QFile::link(elsewhere + "/fifo.json", other));
     } else if (kind == "directory") {
-        QVERIFY(QDir().mkpath(unsafe));
+        QVERIFY(QDir().mkpath(other));
     } else if (kind == "too large") {
         // Valid JSON: the trailing white space only makes it large.
-        QVERIFY(EntryFixture::writeFile(directory, "unsafe.json", evil + QByteArray(PluginRegistry::MaxFileSize, ' ')));
+        QVERIFY(EntryFixture::writeFile(directory, "other.json", content + QByteArray(PluginRegistry::MaxFileSize, ' ')));
     }
 
     MessageCapture messages;
-    PluginRegistry registry(directory, QString(), owner);
-    QCOMPARE(EntryFixture::dump(registry), QStringList { "good <- good.json: Good" });
+    PluginRegistry registry(directory, QString());
     // Named directly too, as the scan does not list FIFOs and directories; a FIFO must not block.
-    registry.addEntriesForFile("unsafe.json");
-    QCOMPARE(EntryFixture::dump(registry), QStringList { "good <- good.json: Good" });
-    QVERIFY2(messages.contains("Skipping entries file"), qPrintable(messages.warnings().join('\n')));
+    registry.addEntriesForFile("other.json");
+    const QStringList expected = loaded ? QStringList { "good <- good.json: Good", "other <- other.json: Other" }
+                                        : QStringList { "good <- good.json: Good" };
+    QCOMPARE(EntryFixture::dump(registry), expected);
+    if (!loaded)
+        QVERIFY2(messages.contains("Skipping entries file"), qPrintable(messages.warnings().join('\n')));
 }
 
 void TestPluginRegistry::removeFile_data()
@@ -227,7 +233,7 @@ void TestPluginRegistry::removeFile()
     QFETCH(QStringList, expected);
 
     const QString directory = writeFiles(files);
-    PluginRegistry registry(directory, QString(), geteuid());
+    PluginRegistry registry(directory, QString());
     QSignalSpy changed(&registry, &PluginRegistry::contentChanged);
     for (const QString &name : removed)
         QVERIFY(QFile::remove(directory + '/' + name));
@@ -261,7 +267,7 @@ void TestPluginRegistry::maskChange()
     QFETCH(QStringList, masked);
     QFETCH(QStringList, expected);
 
-    PluginRegistry registry(writeFiles(files), QString(), geteuid());
+    PluginRegistry registry(writeFiles(files), QString());
     const QStringList unmasked = EntryFixture::dump(registry);
     QSignalSpy changed(&registry, &PluginRegistry::contentChanged);
 
@@ -278,7 +284,7 @@ void TestPluginRegistry::maskChange()
 void TestPluginRegistry::debouncedRescan()
 {
     const QString directory = directoryFor("debounce");
-    PluginRegistry registry(directory, QString(), geteuid());
+    PluginRegistry registry(directory, QString());
     registry.setRescanInterval(200);
     QSignalSpy changed(&registry, &PluginRegistry::contentChanged);
 
@@ -308,7 +314,7 @@ void TestPluginRegistry::lookup()
     EntryFixture::writeFile(directory, "f.json",
                             "{\"entries\": [{\"path\": \"s\"}, {\"path\": \"s/a\", \"type\": \"page\", \"order\": 1},"
                             " {\"path\": \"s/a/x\"}, {\"path\": \"s/a/y\"}, {\"path\": \"s/b\", \"type\": null, \"extra\": [1]}]}");
-    const PluginRegistry registry(directory, QString(), geteuid());
+    const PluginRegistry registry(directory, QString());
     TreeItem *section = registry.getItem({ "s" });
     QVERIFY(section);
     QCOMPARE(registry.getItem({}), registry.root());
@@ -339,7 +345,7 @@ void TestPluginRegistry::translations()
                             "{\"translation_catalog\": \"../outside\", \"entries\": [{\"path\": \"o\", \"title\": \"Outside\","
                             " \"translation_id\": \"settings_test-la-outside\"}]}");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a plain file name.*outside"));
-    const PluginRegistry registry(directory, QStringLiteral(CATALOGUE_DIR "/translations"), geteuid());
+    const PluginRegistry registry(directory, QStringLiteral(CATALOGUE_DIR "/translations"));
     QCOMPARE(registry.getItem({ "d" })->title(), QString("Screen and brightness"));
     QCOMPARE(registry.getItem({ "d" })->shortTitle(), QString("Screen"));
     QCOMPARE(registry.getItem({ "u" })->title(), QString("Untranslated"));
