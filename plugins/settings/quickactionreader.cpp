@@ -3,8 +3,6 @@
 #include <QDBusConnection>
 #include <QQmlInfo>
 
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -14,33 +12,6 @@ const QString InterfaceKey = QStringLiteral("remote-interface");
 const QString MethodKey = QStringLiteral("remote-method");
 const QString ArgumentsKey = QStringLiteral("remote-arguments");
 const QString PackageKey = QStringLiteral("requires-package");
-
-QVariant fromEntryValue(const QVariant &value)
-{
-    switch (int(value.type())) {
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && number >= std::numeric_limits<qint32>::min()
-            && number <= std::numeric_limits<qint32>::max())
-            return int(number);
-        return number;
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list;
-        for (const QVariant &element : value.toList())
-            list.append(fromEntryValue(element));
-        return list;
-    }
-    case QMetaType::QVariantMap: {
-        QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = fromEntryValue(it.value());
-        return map;
-    }
-    default:
-        return value;
-    }
-}
 
 } // namespace
 
@@ -53,7 +24,8 @@ QuickActionReader::~QuickActionReader() = default;
 
 QVariantList QuickActionReader::callArguments(const QVariant &arguments)
 {
-    return fromEntryValue(arguments.toList()).toList();
+    // As read from the entry file: a number goes as the file's reader typed it.
+    return arguments.toList();
 }
 
 void QuickActionReader::trigger(const QVariantMap &params)
