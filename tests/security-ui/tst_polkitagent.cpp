@@ -37,6 +37,8 @@ private slots:
     void rootOnlyIdentitiesFail();
     void queueAndCancel();
     void abortedIsCancelled();
+    void lateGrantForCancelledRequestIsDropped_data();
+    void lateGrantForCancelledRequestIsDropped();
     void othersMayNotBeginOrCancel();
     void grantWhileLoginManagerIsSlow();
 
@@ -188,6 +190,56 @@ void tst_PolkitAgent::abortedIsCancelled()
     QTRY_COMPARE(m_deviceLock->log().count(), 1);
     m_deviceLock->control(QStringLiteral("Abort"));
     QTRY_COMPARE(result(QStringLiteral("k1")), Cancelled);
+}
+
+// polkit cancels k1 while the device lock's answer for k1 is on its way: that answer must not
+// settle k2, which the user has not confirmed yet. The device lock holds its answer (pause) until
+// the agent has cancelled k1 and asked about k2, then delivers it (resume) and returns once the
+// agent has taken it.
+void tst_PolkitAgent::lateGrantForCancelledRequestIsDropped_data()
+{
+    QTest::addColumn<QString>("lateAnswer");
+    QTest::newRow("grant") << "Grant";
+    QTest::newRow("abort") << "Abort";
+}
+
+void tst_PolkitAgent::lateGrantForCancelledRequestIsDropped()
+{
+    QFETCH(QString, lateAnswer);
+
+    startAgent();
+    begin(QStringLiteral("k1"));
+    begin(QStringLiteral("k2"));
+    begin(QStringLiteral("k3"));
+    QTRY_COMPARE(m_deviceLock->log().count(), 1);
+
+    m_deviceLock->control(QStringLiteral("Pause"));
+    if (lateAnswer == QLatin1String("Grant"))
+        m_deviceLock->control(lateAnswer, { 0x1000u });
+    else
+        m_deviceLock->control(lateAnswer);
+    m_polkit->mockCall(Authority, QStringLiteral("CancelAuthentication"), { QDBusConnection::systemBus().baseService(), "k1" });
+    QTRY_COMPARE(result(QStringLiteral("k1")), Cancelled);
+    const QStringList afterCancel { "permission Allow the example methods 4096 pid 4242", "permission cancelled",
+                                    "permission Allow the example methods 4096 pid 4242" };
+    QTRY_COMPARE(m_deviceLock->log(), afterCancel);
+
+    // Resume returns once the agent has handled the held answer.
+    QDBusMessage resume = QDBusMessage::createMethodCall(QStringLiteral("org.velmoraos.devicelock"), QStringLiteral("/Control"),
+                                                         QStringLiteral("test.Control"), QStringLiteral("Resume"));
+    QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(resume);
+    QTRY_VERIFY(pending.isFinished());
+    QVERIFY(!pending.isError());
+
+    QCOMPARE(result(QStringLiteral("k2")), QString());
+    QCOMPARE(responses(), QStringList());
+    QCOMPARE(m_deviceLock->log(), afterCancel);
+
+    m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
+    QTRY_COMPARE(result(QStringLiteral("k2")), QStringLiteral("reply"));
+    QCOMPARE(responses(), QStringList { "k2:1000" });
+    QTRY_COMPARE(m_deviceLock->log().count(), 4);
+    QCOMPARE(result(QStringLiteral("k3")), QString());
 }
 
 // Another process may neither start an authentication nor cancel polkit's.
