@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -44,11 +45,15 @@ private slots:
     void answerReachesAskingProcess();
     void declineEndsAskingProcess();
     void fileNotOwnedByRootIsIgnored();
+    void messageCannotRedirectTheAnswer();
 
 private:
-    void ask(const QString &message);
+    void ask(const QString &message, QProcess *asker = nullptr, int files = 1);
+    QString socketOf(const QString &file);
+    QString answerFor(QProcess *asker);
 
     QProcess m_asker;
+    QProcess m_otherAsker;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<PasswordAgent> m_agent;
     std::unique_ptr<AskPassword> m_askPassword;
@@ -72,20 +77,45 @@ void tst_AskPasswordSystemd::cleanup()
     m_askPassword.reset();
     m_agent.reset();
     m_engine.reset();
-    if (m_asker.state() != QProcess::NotRunning) {
-        m_asker.kill();
-        m_asker.waitForFinished();
+    for (QProcess *asker : { &m_asker, &m_otherAsker }) {
+        if (asker->state() != QProcess::NotRunning) {
+            asker->kill();
+            asker->waitForFinished();
+        }
     }
     // A killed asker leaves its file behind; the directory is our private tmpfs.
     for (const QString &file : queryFiles())
         QFile::remove(SecurityUiPaths::askPasswordDirectory() + '/' + file);
 }
 
-void tst_AskPasswordSystemd::ask(const QString &message)
+void tst_AskPasswordSystemd::ask(const QString &message, QProcess *asker, int files)
 {
-    m_asker.start(QStringLiteral("systemd-ask-password"), { QStringLiteral("--no-tty"), QStringLiteral("--timeout=30"), message });
-    QVERIFY(m_asker.waitForStarted());
-    QTRY_COMPARE(queryFiles().count(), 1);
+    asker = asker ? asker : &m_asker;
+    asker->start(QStringLiteral("systemd-ask-password"), { QStringLiteral("--no-tty"), QStringLiteral("--timeout=30"), message });
+    QVERIFY(asker->waitForStarted());
+    QTRY_COMPARE(queryFiles().count(), files);
+}
+
+// The socket a query file names, read as a local process may read it.
+QString tst_AskPasswordSystemd::socketOf(const QString &file)
+{
+    QFile query(SecurityUiPaths::askPasswordDirectory() + '/' + file);
+    if (!query.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &line : query.readAll().split('\n')) {
+        if (line.startsWith("Socket="))
+            return QString::fromUtf8(line.mid(7));
+    }
+    return QString();
+}
+
+// What systemd-ask-password printed once it has ended: the password it received.
+QString tst_AskPasswordSystemd::answerFor(QProcess *asker)
+{
+    // The helper is fed through the event loop, so the wait keeps it running.
+    if (!QTest::qWaitFor([asker] { return asker->state() == QProcess::NotRunning; }, 20000))
+        return QStringLiteral("<still asking>");
+    return QString::fromUtf8(asker->readAllStandardOutput());
 }
 
 void tst_AskPasswordSystemd::answerReachesAskingProcess()
@@ -127,6 +157,35 @@ void tst_AskPasswordSystemd::fileNotOwnedByRootIsIgnored()
     QCOMPARE(m_askPassword->requests().count(), 1);
     QCOMPARE(m_agent->status(), PasswordAgent::Inactive);
     QVERIFY(!m_agent->dialogWindow());
+}
+
+// A message that holds newlines and keys, as a local user can pass to systemd-ask-password,
+// names another query's socket and asks for plain input: the dialog shows it as one query with
+// masked input, and its password reaches its own asker only.
+void tst_AskPasswordSystemd::messageCannotRedirectTheAnswer()
+{
+    ask(QStringLiteral("Victim"), &m_otherAsker);
+    const QString victimSocket = socketOf(queryFiles().first());
+    QVERIFY(!victimSocket.isEmpty());
+    const QString injected = QStringLiteral("Unlock\nSocket=%1\nEcho=1\nNotAfter=1\nPID=0").arg(victimSocket);
+    ask(injected, &m_asker, 2);
+
+    m_askPassword = std::make_unique<AskPassword>(m_agent.get(), SecurityUiPaths::askPasswordDirectory(), HELPER_PROGRAM);
+    QCOMPARE(m_askPassword->requests().count(), 2);
+    // The two queries come in the order of their random file names; answer each with its own.
+    for (int answered = 0; answered < 2; ++answered) {
+        QTRY_VERIFY(m_agent->status() == PasswordAgent::ExpectingPassword);
+        const bool injectedShown = m_agent->message() == injected;
+        QVERIFY2(injectedShown || m_agent->message() == QLatin1String("Victim"), qPrintable(m_agent->message()));
+        if (injectedShown)
+            QCOMPARE(m_agent->echo(), PasswordAgent::DelayedMask);
+        QSignalSpy requestChanged(m_agent.get(), &PasswordAgent::requestChanged);
+        m_agent->submitPassword(injectedShown ? QStringLiteral("for the injected") : QStringLiteral("for the victim"));
+        if (answered == 0)
+            QTRY_COMPARE_WITH_TIMEOUT(requestChanged.count(), 1, 20000);
+    }
+    QCOMPARE(answerFor(&m_asker), QStringLiteral("for the injected\n"));
+    QCOMPARE(answerFor(&m_otherAsker), QStringLiteral("for the victim\n"));
 }
 
 QTEST_MAIN(tst_AskPasswordSystemd)
