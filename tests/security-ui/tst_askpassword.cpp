@@ -250,18 +250,19 @@ void tst_AskPassword::ignoredQueries()
         QVERIFY(messages.contains("with a socket outside"));
 }
 
-// Only a helper that exits normally with 0 has delivered the password.
+// Only a helper that exits normally with a non-zero code has delivered the password; 0 means it
+// has not, and a crash never counts as delivered.
 void tst_AskPassword::helperOutcome_data()
 {
     QTest::addColumn<QByteArray>("behaviour");
     QTest::addColumn<bool>("missing");
     QTest::addColumn<bool>("delivered");
 
-    QTest::newRow("success") << QByteArray("0") << false << true;
-    QTest::newRow("error exit") << QByteArray("1") << false << false;
-    QTest::newRow("refused") << QByteArray("2") << false << false;
+    QTest::newRow("delivered") << QByteArray("1") << false << true;
+    QTest::newRow("delivered, other code") << QByteArray("2") << false << true;
+    QTest::newRow("not delivered") << QByteArray("0") << false << false;
     QTest::newRow("crash") << QByteArray("crash") << false << false;
-    QTest::newRow("cannot start") << QByteArray("0") << true << false;
+    QTest::newRow("cannot start") << QByteArray("1") << true << false;
 }
 
 void tst_AskPassword::helperOutcome()

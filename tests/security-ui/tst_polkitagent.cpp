@@ -118,7 +118,8 @@ void tst_PolkitAgent::registersForItsSession()
     QCOMPARE(m_polkit->calls(Authority).value(0).first, QStringLiteral("UnregisterAuthenticationAgent"));
 }
 
-// What the device lock grants against what was asked for, and the helper that must answer.
+// What the device lock grants against what was asked for, and the helper that must answer: it
+// names the granted user as the identity and the agent's own user (root here) as the agent.
 void tst_PolkitAgent::grants_data()
 {
     QTest::addColumn<uint>("method");
@@ -145,7 +146,7 @@ void tst_PolkitAgent::grants()
     QCOMPARE(m_deviceLock->control(QStringLiteral("Grant"), { method }).type(), QDBusMessage::ReplyMessage);
 
     QTRY_COMPARE(this->result(QStringLiteral("k1")), result);
-    QCOMPARE(responses(), result == QLatin1String("reply") ? QStringList { "k1:1000" } : QStringList());
+    QCOMPARE(responses(), result == QLatin1String("reply") ? QStringList { "k1:1000:0" } : QStringList());
     if (result != QLatin1String("reply"))
         QVERIFY(!messages.warnings().isEmpty());
 }
@@ -180,7 +181,7 @@ void tst_PolkitAgent::queueAndCancel()
 
     m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
     QTRY_COMPARE(result(QStringLiteral("k3")), QStringLiteral("reply"));
-    QCOMPARE(responses(), QStringList { "k3:1000" });
+    QCOMPARE(responses(), QStringList { "k3:1000:0" });
 }
 
 void tst_PolkitAgent::abortedIsCancelled()
@@ -237,7 +238,7 @@ void tst_PolkitAgent::lateGrantForCancelledRequestIsDropped()
 
     m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
     QTRY_COMPARE(result(QStringLiteral("k2")), QStringLiteral("reply"));
-    QCOMPARE(responses(), QStringList { "k2:1000" });
+    QCOMPARE(responses(), QStringList { "k2:1000:0" });
     QTRY_COMPARE(m_deviceLock->log().count(), 4);
     QCOMPARE(result(QStringLiteral("k3")), QString());
 }
