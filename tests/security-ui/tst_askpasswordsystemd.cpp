@@ -46,6 +46,9 @@ private slots:
     void declineEndsAskingProcess();
     void fileNotOwnedByRootIsIgnored();
     void messageCannotRedirectTheAnswer();
+    void passwordShapes_data();
+    void passwordShapes();
+    void deadRequesterIsWithdrawn();
 
 private:
     void ask(const QString &message, QProcess *asker = nullptr, int files = 1);
@@ -186,6 +189,77 @@ void tst_AskPasswordSystemd::messageCannotRedirectTheAnswer()
     }
     QCOMPARE(answerFor(&m_asker), QStringLiteral("for the injected\n"));
     QCOMPARE(answerFor(&m_otherAsker), QStringLiteral("for the victim\n"));
+}
+
+// Each password is delivered exactly as typed, or refused in the dialog with its own message
+// while the query stays open; never cut, never reported as delivered.
+void tst_AskPasswordSystemd::passwordShapes_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal");
+
+    const QString tooLong = qtTrId("quillet-korvo-home-security-ui-la-password-too-long");
+    const QString cjk = QString(682, QChar(0x4e2d)); // 3 bytes of UTF-8 each: 2,046 bytes
+    QTest::newRow("2,048 bytes") << QString(2048, QLatin1Char('a')) << QString();
+    QTest::newRow("2,049 bytes") << QString(2049, QLatin1Char('a')) << tooLong;
+    QTest::newRow("4,096 bytes") << QString(4096, QLatin1Char('a')) << tooLong;
+    QTest::newRow("CJK at the limit") << cjk + QStringLiteral("ab") << QString();
+    QTest::newRow("CJK past the limit") << cjk + QChar(0x6587) << tooLong;
+    QTest::newRow("NUL") << QStringLiteral("before") + QChar(0) + QStringLiteral("after")
+                         << qtTrId("quillet-korvo-home-security-ui-la-password-holds-nul");
+    QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b")
+                                    << qtTrId("quillet-korvo-home-security-ui-la-password-not-unicode");
+    QTest::newRow("surrogate pair") << QStringLiteral("a") + QChar(0xd83d) + QChar(0xde00) << QString();
+}
+
+void tst_AskPasswordSystemd::passwordShapes()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+
+    ask(QStringLiteral("Shapes"));
+    m_askPassword = std::make_unique<AskPassword>(m_agent.get(), SecurityUiPaths::askPasswordDirectory(), HELPER_PROGRAM);
+    QSignalSpy confirm(m_agent.get(), &PasswordAgent::confirmPassword);
+    QSignalSpy hide(m_agent.get(), &PasswordAgent::hide);
+    m_agent->submitPassword(password);
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(answerFor(&m_asker), password + QLatin1Char('\n'));
+        QTRY_COMPARE(hide.count(), 1);
+        QCOMPARE(confirm.count(), 0);
+        return;
+    }
+    QTRY_COMPARE(confirm.count(), 1);
+    QCOMPARE(confirm.first().first().toString(), refusal);
+    QCOMPARE(m_agent->status(), PasswordAgent::ExpectingPassword);
+    QCOMPARE(hide.count(), 0);
+    QCOMPARE(m_asker.state(), QProcess::Running);
+    // The same query still takes a password it can deliver.
+    m_agent->submitPassword(QStringLiteral("fits"));
+    QCOMPARE(answerFor(&m_asker), QStringLiteral("fits\n"));
+}
+
+// The asker dies while its query is on screen (its file and socket stay behind): the query leaves
+// the dialog by itself, and the next one is shown.
+void tst_AskPasswordSystemd::deadRequesterIsWithdrawn()
+{
+    ask(QStringLiteral("first"), &m_otherAsker);
+    const QString firstFile = queryFiles().first();
+    m_askPassword = std::make_unique<AskPassword>(m_agent.get(), SecurityUiPaths::askPasswordDirectory(), HELPER_PROGRAM);
+    QCOMPARE(m_agent->message(), QStringLiteral("first"));
+    ask(QStringLiteral("second"), &m_asker, 2);
+    QTRY_COMPARE(m_askPassword->requests().count(), 2);
+
+    QSignalSpy confirm(m_agent.get(), &PasswordAgent::confirmPassword);
+    m_otherAsker.kill();
+    QVERIFY(m_otherAsker.waitForFinished());
+    QVERIFY(queryFiles().contains(firstFile));
+    QTRY_COMPARE(m_agent->message(), QStringLiteral("second"));
+    QCOMPARE(confirm.count(), 1); // the second query's own start, no incorrect-password
+    QCOMPARE(confirm.first().first().toString(), QString());
+
+    m_agent->submitPassword(QStringLiteral("for the second"));
+    QCOMPARE(answerFor(&m_asker), QStringLiteral("for the second\n"));
 }
 
 QTEST_MAIN(tst_AskPasswordSystemd)
