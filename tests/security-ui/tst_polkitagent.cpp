@@ -40,6 +40,7 @@ private slots:
     void lateGrantForCancelledRequestIsDropped_data();
     void lateGrantForCancelledRequestIsDropped();
     void othersMayNotBeginOrCancel();
+    void refusalsAreLoggedWithinBounds();
     void grantWhileLoginManagerIsSlow();
 
 private:
@@ -267,6 +268,29 @@ void tst_PolkitAgent::othersMayNotBeginOrCancel()
     QCOMPARE(result(QStringLiteral("k1")), QString());
     m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
     QTRY_COMPARE(result(QStringLiteral("k1")), QStringLiteral("reply"));
+}
+
+// A flood of refused calls from another process writes a bounded number of warnings; the next
+// interval's first warning counts what was left out.
+void tst_PolkitAgent::refusalsAreLoggedWithinBounds()
+{
+    startAgent();
+    MessageCapture messages;
+    QByteArray output;
+    const QStringList flood { "/usr/bin/python3", TestEnvironment::harnessDirectory() + "/floodcaller.py", "--system",
+                              QDBusConnection::systemBus().baseService(), "/org/velmoraos/Quillet/SecurityUi/PolkitAgent",
+                              "org.freedesktop.PolicyKit1.AuthenticationAgent", "CancelAuthentication", "2000", "['k%d' % i]" };
+    QCOMPARE(TestEnvironment::run(TestEnvironment::asNobody(flood), &output, 120000), 0);
+    QVERIFY2(output.contains("\"org.freedesktop.DBus.Error.AccessDenied\": 2000"), output.constData());
+    const int written = messages.warnings().filter(QStringLiteral("Refusing an authentication call")).count();
+    QVERIFY2(written >= 1 && written <= 10, qPrintable(QString::number(written)));
+
+    messages.clear();
+    m_agent->setRefusalLogInterval(0);
+    QVERIFY(TestEnvironment::run(TestEnvironment::asNobody(flood.mid(0, 7) + QStringList { "1", "['k']" })) == 0);
+    QCOMPARE(messages.warnings().filter(QStringLiteral("Refusing an authentication call")).count(), 1);
+    QVERIFY2(messages.contains(QString::number(2000 - written) + " more authentication calls were refused"),
+             qPrintable(messages.warnings().join('\n')));
 }
 
 // The device lock may answer before the login manager does; that answer must not be lost.
