@@ -6,11 +6,16 @@
 #include "securityuipaths.h"
 
 #include <QDir>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <limits>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +123,7 @@ AskPassword::Request *AskPassword::createRequest(const QString &fileName, int po
             return request;
         request->startDeadline(remaining / 1000);
     }
+    request->watchRequester(file.pid);
     m_agent->addRequest(request);
     return request;
 }
@@ -152,7 +158,55 @@ AskPassword::Request::Request(AskPassword *owner, const QString &fileName, const
     connect(this, &HelperProcess::ended, this, &Request::handleEnded);
 }
 
-AskPassword::Request::~Request() = default;
+AskPassword::Request::~Request()
+{
+    delete m_requesterNotifier;
+    if (m_requesterDescriptor >= 0)
+        ::close(m_requesterDescriptor);
+}
+
+void AskPassword::Request::watchRequester(qint64 pid)
+{
+    // A process descriptor turns readable when the process ends, and unlike its id it can never
+    // come to stand for another process.
+    const long fd = syscall(SYS_pidfd_open, pid_t(pid), 0);
+    if (fd < 0)
+        return;
+    m_requesterDescriptor = int(fd);
+    ::fcntl(m_requesterDescriptor, F_SETFD, FD_CLOEXEC);
+    m_requesterNotifier = new QSocketNotifier(m_requesterDescriptor, QSocketNotifier::Read, this);
+    connect(m_requesterNotifier, &QSocketNotifier::activated, this, [this] {
+        m_requesterNotifier->setEnabled(false);
+        withdraw();
+    });
+}
+
+bool AskPassword::Request::requesterIsGone() const
+{
+    if (m_requesterDescriptor < 0)
+        return false;
+    struct pollfd descriptor = { m_requesterDescriptor, POLLIN, 0 };
+    return ::poll(&descriptor, 1, 0) > 0;
+}
+
+void AskPassword::Request::withdraw()
+{
+    m_deadline.stop();
+    m_owner->m_agent->removeRequests({ this });
+}
+
+QString AskPassword::Request::refusalFor(const QString &password)
+{
+    if (password.contains(QChar(0)))
+        return qtTrId("quillet-korvo-home-security-ui-la-password-holds-nul");
+    const QByteArray utf8 = password.toUtf8();
+    // A lone surrogate has no UTF-8 form; the encoder would put another character in its place.
+    if (QString::fromUtf8(utf8) != password)
+        return qtTrId("quillet-korvo-home-security-ui-la-password-not-unicode");
+    if (utf8.size() > MaximumPasswordBytes)
+        return qtTrId("quillet-korvo-home-security-ui-la-password-too-long");
+    return QString();
+}
 
 void AskPassword::Request::startDeadline(qint64 milliseconds)
 {
@@ -164,6 +218,12 @@ void AskPassword::Request::validate(const QString &password, const PasswordAgent
 {
     if (isBusy())
         return;
+    const QString refusal = refusalFor(password);
+    if (!refusal.isEmpty()) {
+        // Answered from the event loop, as a helper run would be; never if the request goes first.
+        QMetaObject::invokeMethod(this, [done, refusal] { done(false, refusal); }, Qt::QueuedConnection);
+        return;
+    }
     m_done = done;
     QByteArray input = password.toUtf8();
     startHelper(HelperProcess::acceptAskPasswordArguments(m_socket), input);
@@ -219,6 +279,12 @@ void AskPassword::Request::handleEnded(bool succeeded)
         }, Qt::QueuedConnection);
         return;
     }
-    if (done)
-        done(succeeded, QString());
+    if (!done)
+        return;
+    // A requester that has gone can take no answer: its query leaves the dialog.
+    if (!succeeded && requesterIsGone()) {
+        withdraw();
+        return;
+    }
+    done(succeeded, QString());
 }

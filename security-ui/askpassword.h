@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
+class QSocketNotifier;
+
 // The agent for systemd's password queries: watches the ask-password directory, shows each
 // query file through the PasswordAgent and answers through the helper program, which may write
 // to the socket the file names.
@@ -57,10 +59,19 @@ public:
     QString fileName() const { return m_fileName; }
     QString socket() const { return m_socket; }
     void startDeadline(qint64 milliseconds);
+    // Withdraws the request from the dialog once the process that asked has ended.
+    void watchRequester(qint64 pid);
+
+    // The most systemd reads of a password, in bytes of UTF-8; it cuts anything longer.
+    static constexpr int MaximumPasswordBytes = 2048;
+    // Why `password` cannot be delivered exactly, as the dialog says it; empty when it can.
+    static QString refusalFor(const QString &password);
 
 private:
     void handleEnded(bool succeeded);
     void startHelper(const QStringList &arguments, const QByteArray &input);
+    bool requesterIsGone() const;
+    void withdraw();
 
     AskPassword *m_owner;
     QString m_fileName;
@@ -70,6 +81,8 @@ private:
     // A decline asked for while an answer was being delivered; sent once that run ends.
     bool m_declineQueued = false;
     QTimer m_deadline;
+    int m_requesterDescriptor = -1;
+    QSocketNotifier *m_requesterNotifier = nullptr;
 
     friend class AskPassword;
 };

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +43,10 @@ bool AskPasswordFile::parse(const QByteArray &contents)
 {
     bool inAsk = false;
     bool sawAsk = false;
-    for (const QByteArray &rawLine : contents.split('\n')) {
+    QSet<QByteArray> seen;
+    const QList<QByteArray> lines = contents.split('\n');
+    for (int i = 0; i < lines.count(); ++i) {
+        const QByteArray &rawLine = lines.at(i);
         const QByteArray line = rawLine.endsWith('\r') ? rawLine.chopped(1) : rawLine;
         if (line.startsWith('[')) {
             inAsk = line.trimmed() == "[Ask]";
@@ -53,10 +58,16 @@ bool AskPasswordFile::parse(const QByteArray &contents)
             continue;
 
         const QByteArray key = line.left(equals).trimmed();
+        // systemd writes each key once; a second one can only come from inside a message.
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
         const QByteArray value = line.mid(equals + 1);
-        if (key == "Message")
-            message = QString::fromUtf8(value);
-        else if (key == "Socket")
+        if (key == "Message") {
+            message = messageFrom(lines, i, equals + 1);
+            break;
+        }
+        if (key == "Socket")
             socket = QString::fromUtf8(value.trimmed());
         else if (key == "PID")
             pid = value.trimmed().toLongLong();
@@ -68,4 +79,18 @@ bool AskPasswordFile::parse(const QByteArray &contents)
             notAfter = value.trimmed().toLongLong();
     }
     return sawAsk;
+}
+
+QString AskPasswordFile::messageFrom(const QList<QByteArray> &lines, int line, int column)
+{
+    // systemd writes the message last and as it is, so every line after "Message=" belongs to it;
+    // only the newline that ends the file is not part of it.
+    QByteArray text = lines.at(line).mid(column);
+    for (int i = line + 1; i < lines.count(); ++i)
+        text += '\n' + lines.at(i);
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    else if (text.endsWith('\n'))
+        text.chop(1);
+    return QString::fromUtf8(text);
 }

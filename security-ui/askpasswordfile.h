@@ -1,12 +1,15 @@
 #ifndef ASKPASSWORDFILE_H
 #define ASKPASSWORDFILE_H
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
-// One query file of systemd's ask-password protocol, read with a parser of the file's own
-// format: "[Ask]" then one "Key=value" a line, the value raw to the end of the line (systemd
-// writes the Message unquoted, commas and semicolons included). Only regular files owned by
+// One query file of systemd's ask-password protocol, read the way systemd writes it: "[Ask]" then
+// one "Key=value" a line, "Message" last and raw (commas, semicolons and newlines included). The
+// first occurrence of a key counts, and everything from "Message=" to the end of the file is the
+// message, so a message can neither override a key nor pose as a second query. Only regular files owned by
 // root are read, without following links, and at most MaximumSize bytes of them.
 struct AskPasswordFile
 {
@@ -18,6 +21,10 @@ struct AskPasswordFile
     // Parses the text of a query file; keys that are missing keep their zero values.
     bool parse(const QByteArray &contents);
 
+private:
+    static QString messageFrom(const QList<QByteArray> &lines, int line, int column);
+
+public:
     QString message;
     QString socket;
     qint64 pid = 0;

@@ -32,6 +32,13 @@ void HelperProcess::run(const QStringList &arguments, const QByteArray &input)
     start(QIODevice::ReadWrite);
 }
 
+bool HelperProcess::exitCodeMeansSuccess(const QStringList &arguments, int exitCode)
+{
+    if (arguments.value(0) == QLatin1String("--authenticate-polkit"))
+        return exitCode == 0;
+    return exitCode != 0;
+}
+
 QStringList HelperProcess::acceptAskPasswordArguments(const QString &socket)
 {
     return { QStringLiteral("--accept-ask-password"), socket };
@@ -60,7 +67,8 @@ void HelperProcess::handleStateChanged(QProcess::ProcessState state)
         return;
 
     wipeInput();
-    const bool succeeded = m_started && exitStatus() == QProcess::NormalExit && exitCode() == Success;
+    const bool succeeded = m_started && exitStatus() == QProcess::NormalExit
+                           && exitCodeMeansSuccess(arguments(), exitCode());
     if (!succeeded) {
         if (!m_started)
             qCWarning(lcSecurityUi) << "Could not start" << program();

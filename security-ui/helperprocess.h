@@ -5,9 +5,11 @@
 #include <QProcess>
 
 // One run of the privileged helper program. The exit-code contract (helper/README.md) lives here
-// and nowhere else: a run succeeded only when the helper started, exited normally and returned
-// 0. A crash, a helper that could not start and any other exit code are failures, and the
-// helper's standard error output is logged as a warning for them.
+// and nowhere else. A run can only succeed when the helper started and exited normally; then the
+// mode decides: in the two ask-password modes a non-zero code means the answer was delivered and
+// 0 that it was not, in the polkit mode 0 means success and anything else failure. A crash or a
+// helper that could not start is a failure in every mode, and the helper's standard error output
+// is logged as a warning for each failed run.
 //
 // The input given to start() is written once the process runs, then wiped from memory and the
 // write channel closed; the helper reads it to end of file.
@@ -18,8 +20,8 @@ public:
     explicit HelperProcess(const QString &program, QObject *parent = nullptr);
     ~HelperProcess() override;
 
-    // Exit codes the helper speaks (helper/README.md).
-    enum ExitCode { Success = 0, Failure = 1, Refused = 2, Usage = 64 };
+    // Whether a normal exit with `exitCode` counts as success for a run with these arguments.
+    static bool exitCodeMeansSuccess(const QStringList &arguments, int exitCode);
 
     // Starts the helper with `arguments`; `input` goes to its standard input.
     void run(const QStringList &arguments, const QByteArray &input = QByteArray());

@@ -155,7 +155,12 @@ bool PolkitAgent::callerIsAuthority()
         if (uid.isValid() && uid.value() == 0)
             return true;
     }
-    qCWarning(lcSecurityUi) << "Refusing an authentication call from" << sender;
+    int leftOut = 0;
+    if (m_refusalLog.admit(&leftOut)) {
+        if (leftOut > 0)
+            qCWarning(lcSecurityUi) << leftOut << "more authentication calls were refused and not logged";
+        qCWarning(lcSecurityUi) << "Refusing an authentication call from" << sender;
+    }
     sendErrorReply(QDBusError::AccessDenied, QString());
     return false;
 }

@@ -2,6 +2,7 @@
 #define POLKITAGENT_H
 
 #include "polkittypes.h"
+#include "refusallog.h"
 
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -36,6 +37,8 @@ public:
     // The login session to register for; read from the process at construction.
     void setSessionId(const QString &sessionId);
     uint ownerUid() const { return m_ownerUid; }
+    // Refused callers are logged at most this often; for tests.
+    void setRefusalLogInterval(qint64 milliseconds) { m_refusalLog.setInterval(milliseconds); }
 
     // Called by the adaptor, for the D-Bus call being handled.
     void beginAuthentication(const QString &message, const QMap<QString, QString> &details,
@@ -77,6 +80,7 @@ private:
     qint64 m_codeUid = -1;
     qint64 m_fingerprintUid = -1;
     QString m_sessionId;
+    RefusalLog m_refusalLog;
 };
 
 #endif

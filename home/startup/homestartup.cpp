@@ -152,8 +152,10 @@ void HomeStartup::startPrivilegedServices(HomeApplication *application)
     if (!PrivilegedServices::holdsPrivilegedGroup())
         return;
     const QString programs = HomePaths::programsDirectory();
+    // The security UI needs the group to run its set-user-id helper.
     auto *services = new PrivilegedServices({ programs + QStringLiteral("/quillet-windowprompt"),
-                                              programs + QStringLiteral("/quillet-bluetooth-ui") },
+                                              programs + QStringLiteral("/quillet-bluetooth-ui"),
+                                              programs + QStringLiteral("/quillet-security-ui") },
                                             application);
     services->start();
 }

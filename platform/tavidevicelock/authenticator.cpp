@@ -4,10 +4,13 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QLoggingCategory>
+
+#include <limits>
 
 namespace TaviDeviceLock {
 
-namespace {
+Q_LOGGING_CATEGORY(lcDeviceLock, "org.velmoraos.devicelock", QtWarningMsg)
 
 class AuthenticatorEndpoint : public QObject, protected QDBusContext
 {
@@ -20,22 +23,20 @@ public:
     }
 
 public slots:
-    void PermissionGranted(uint method)
+    void PermissionGranted(uint request, uint method)
     {
         if (Service::callerIsService(*this))
-            emit m_authenticator->permissionGranted(int(method));
+            m_authenticator->handleAnswer(request, true, int(method));
     }
-    void Aborted()
+    void Aborted(uint request)
     {
         if (Service::callerIsService(*this))
-            emit m_authenticator->aborted();
+            m_authenticator->handleAnswer(request, false, 0);
     }
 
 private:
     Authenticator *m_authenticator;
 };
-
-} // namespace
 
 Authenticator::Authenticator(QObject *parent)
     : QObject(parent)
@@ -53,13 +54,36 @@ Authenticator::~Authenticator()
 
 void Authenticator::requestPermission(const QString &message, const QVariantMap &properties, Methods methods)
 {
+    if (m_openRequest != 0) {
+        qCWarning(lcDeviceLock) << "Permission requested while an earlier request is still open";
+        return;
+    }
+    // Never 0, which stands for no request.
+    m_lastRequest = m_lastRequest == std::numeric_limits<uint>::max() ? 1 : m_lastRequest + 1;
+    m_openRequest = m_lastRequest;
     Service::call(QStringLiteral("RequestPermission"),
-                  { QVariant::fromValue(QDBusObjectPath(objectPath())), message, properties, uint(methods) });
+                  { QVariant::fromValue(QDBusObjectPath(objectPath())), m_openRequest, message, properties, uint(methods) });
 }
 
 void Authenticator::cancel()
 {
-    Service::call(QStringLiteral("CancelPermission"), { QVariant::fromValue(QDBusObjectPath(objectPath())) });
+    if (m_openRequest == 0)
+        return;
+    Service::call(QStringLiteral("CancelPermission"), { QVariant::fromValue(QDBusObjectPath(objectPath())), m_openRequest });
+    m_openRequest = 0;
+}
+
+void Authenticator::handleAnswer(uint request, bool granted, int method)
+{
+    if (request == 0 || request != m_openRequest) {
+        qCDebug(lcDeviceLock) << "Dropping the device lock's answer to request" << request << "that is no longer open";
+        return;
+    }
+    m_openRequest = 0;
+    if (granted)
+        emit permissionGranted(method);
+    else
+        emit aborted();
 }
 
 } // namespace TaviDeviceLock

@@ -10,11 +10,13 @@
 // Service "org.velmoraos.devicelock", object "/devicelock", interface "org.velmoraos.devicelock":
 //   RegisterAuthenticationInput(o path, i type), UnregisterAuthenticationInput(o path),
 //   SetInputActive(o path, b active), EnterSecurityCode(o path, s code), CancelInput(o path),
-//   RequestPermission(o path, s message, a{sv} properties, u methods), CancelPermission(o path).
+//   RequestPermission(o path, u request, s message, a{sv} properties, u methods),
+//   CancelPermission(o path, u request).
 // The service answers on the object the client named, interface "org.velmoraos.devicelock.Client":
 //   AuthenticationStarted(i feedback, a{sv} data), AuthenticationUnavailable(i error),
 //   AuthenticationEnded(b confirmed), Feedback(i feedback, a{sv} data), Error(i error),
-//   PermissionGranted(u method), Aborted().
+//   PermissionGranted(u request, u method), Aborted(u request); `request` is the number the
+//   client gave the request it answers.
 // Those calls are accepted only from the current owner of the service name.
 namespace TaviDeviceLock {
 namespace Service {

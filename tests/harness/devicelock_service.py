@@ -5,6 +5,9 @@ Implements the service side of the device-lock library (platform/tavidevicelock)
 register, the security code "1234" is correct, permission requests wait for the test. Driven
 through "/Control" (interface test.Control): StartAuthentication(), Unavailable(error),
 Grant(method), Abort(), Log() (what clients did, in order; codes are never recorded).
+Grant and Abort answer the latest permission request by its number. Pause() holds the answers
+back instead of sending them; Resume() sends what was held and returns once the client has
+taken each, so a test can let an answer arrive after the client moved on.
 """
 import dbus
 import dbus.mainloop.glib
@@ -17,12 +20,20 @@ CLIENT = 'org.velmoraos.devicelock.Client'
 
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 bus = dbus.SystemBus()
-state = {'input': None, 'authenticator': None, 'log': [], 'attempts': 3}
+state = {'input': None, 'authenticator': None, 'request': 0, 'log': [], 'attempts': 3,
+         'paused': False, 'held': []}
 
 
 def call(target, method, signature, arguments):
     sender, path = target
     bus.call_async(sender, path, CLIENT, method, signature, arguments, lambda *a: None, lambda e: None)
+
+
+def answer(method, signature, arguments):
+    if state['paused']:
+        state['held'].append((state['authenticator'], method, signature, arguments))
+    else:
+        call(state['authenticator'], method, signature, arguments)
 
 
 class Service(dbus.service.Object):
@@ -55,15 +66,16 @@ class Service(dbus.service.Object):
         state['log'].append('input cancelled')
         call(state['input'], 'AuthenticationEnded', 'b', (False,))
 
-    @dbus.service.method(IFACE, in_signature='osa{sv}u', sender_keyword='sender')
-    def RequestPermission(self, path, message, properties, methods, sender=None):
+    @dbus.service.method(IFACE, in_signature='ousa{sv}u', sender_keyword='sender')
+    def RequestPermission(self, path, request, message, properties, methods, sender=None):
         state['authenticator'] = (sender, path)
+        state['request'] = request
         pid = properties.get('authenticatingPid', 0)
         state['log'].append('permission %s methods %d pid %d' % (message, methods, pid))
 
-    @dbus.service.method(IFACE, in_signature='o')
-    def CancelPermission(self, path):
-        state['log'].append('permission cancelled')
+    @dbus.service.method(IFACE, in_signature='ou')
+    def CancelPermission(self, path, request):
+        state['log'].append('permission cancelled' if request == state['request'] else 'cancelled unknown request')
 
 
 class Control(dbus.service.Object):
@@ -77,11 +89,23 @@ class Control(dbus.service.Object):
 
     @dbus.service.method('test.Control', in_signature='u')
     def Grant(self, method):
-        call(state['authenticator'], 'PermissionGranted', 'u', (method,))
+        answer('PermissionGranted', 'uu', (state['request'], method))
 
     @dbus.service.method('test.Control')
     def Abort(self):
-        call(state['authenticator'], 'Aborted', '', ())
+        answer('Aborted', 'u', (state['request'],))
+
+    @dbus.service.method('test.Control')
+    def Pause(self):
+        state['paused'] = True
+
+    @dbus.service.method('test.Control')
+    def Resume(self):
+        state['paused'] = False
+        held, state['held'] = state['held'], []
+        for target, method, signature, arguments in held:
+            sender, path = target
+            bus.call_blocking(sender, path, CLIENT, method, signature, arguments)
 
     @dbus.service.method('test.Control', out_signature='as')
     def Log(self):

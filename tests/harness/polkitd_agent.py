@@ -6,7 +6,7 @@ answers are kept). Added to the mock interface:
   authority's own name, with one unix-user identity per uid;
 - CancelAuthentication(agent, cookie): calls the agent's CancelAuthentication the same way;
 - Result(cookie): "" while unanswered, then "reply" or "error:<name>";
-- Responses(): "cookie:uid" for every AuthenticationAgentResponse2 received.
+- Responses(): "cookie:identity uid:agent uid" for every AuthenticationAgentResponse2 received.
 '''
 
 import dbus
@@ -32,8 +32,8 @@ def UnregisterAuthenticationAgent(_self, _subject, _object_path):
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='us(sa{sv})')
-def AuthenticationAgentResponse2(self, uid, cookie, _identity):
-    self.responses.append('%s:%d' % (cookie, uid))
+def AuthenticationAgentResponse2(self, uid, cookie, identity):
+    self.responses.append('%s:%d:%d' % (cookie, identity[1].get('uid', -1), uid))
 
 
 def _remember(self, cookie):

@@ -114,25 +114,45 @@ void tst_AskPassword::parser_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<qint64>("pid");
+    QTest::addColumn<bool>("echo");
     QTest::addColumn<qint64>("notAfter");
 
-    QTest::newRow("raw message") << QByteArray("[Ask]\nMessage=Disk \"a\", key; b = c \\n\nNotAfter=7\n")
-                                 << "Disk \"a\", key; b = c \\n" << qint64(7);
-    QTest::newRow("other sections ignored") << QByteArray("[Other]\nMessage=no\n[Ask]\nNotAfter=1\n") << QString() << qint64(1);
-    QTest::newRow("crlf and leading spaces in keys") << QByteArray("[Ask]\r\n Message=hi\r\n") << "hi" << qint64(0);
-    QTest::newRow("huge deadline") << QByteArray("[Ask]\nNotAfter=9223372036854775807\n") << QString()
-                                   << std::numeric_limits<qint64>::max();
+    QTest::newRow("raw message") << QByteArray("[Ask]\nNotAfter=7\nMessage=Disk \"a\", key; b = c \\n\n")
+                                 << "Disk \"a\", key; b = c \\n" << QString() << qint64(0) << false << qint64(7);
+    QTest::newRow("other sections ignored") << QByteArray("[Other]\nMessage=no\nPID=3\n[Ask]\nNotAfter=1\n") << QString()
+                                            << QString() << qint64(0) << false << qint64(1);
+    QTest::newRow("crlf and leading spaces in keys") << QByteArray("[Ask]\r\n PID=4\r\n Message=hi\r\n") << "hi"
+                                                     << QString() << qint64(4) << false << qint64(0);
+    QTest::newRow("huge deadline") << QByteArray("[Ask]\nNotAfter=9223372036854775807\n") << QString() << QString()
+                                   << qint64(0) << false << std::numeric_limits<qint64>::max();
+    QTest::newRow("first occurrence wins") << QByteArray("[Ask]\nSocket=/a/s1\nPID=5\nSocket=/a/s2\nPID=6\nEcho=0\nEcho=1\n")
+                                           << QString() << "/a/s1" << qint64(5) << false << qint64(0);
+    // What a message holding newlines turns into: one message, every key as systemd wrote it.
+    QTest::newRow("nothing after the message overrides")
+        << QByteArray("[Ask]\nPID=7\nSocket=/a/s1\nEcho=0\nNotAfter=9\nMessage=Disk\nSocket=/a/s2\nEcho=1\nPID=8\n"
+                      "NotAfter=0\n[Ask]\nMessage=other\n")
+        << "Disk\nSocket=/a/s2\nEcho=1\nPID=8\nNotAfter=0\n[Ask]\nMessage=other" << "/a/s1" << qint64(7) << false << qint64(9);
+    QTest::newRow("keys missing before the message") << QByteArray("[Ask]\nMessage=m\nPID=9\nSocket=/a/s\n")
+                                                     << "m\nPID=9\nSocket=/a/s" << QString() << qint64(0) << false << qint64(0);
 }
 
 void tst_AskPassword::parser()
 {
     QFETCH(QByteArray, contents);
     QFETCH(QString, message);
+    QFETCH(QString, socket);
+    QFETCH(qint64, pid);
+    QFETCH(bool, echo);
     QFETCH(qint64, notAfter);
 
     AskPasswordFile file;
     QVERIFY(file.parse(contents));
     QCOMPARE(file.message, message);
+    QCOMPARE(file.socket, socket);
+    QCOMPARE(file.pid, pid);
+    QCOMPARE(file.echo, echo);
     QCOMPARE(file.notAfter, notAfter);
     QVERIFY(!AskPasswordFile().parse("Message=no section\n"));
 }
@@ -230,18 +250,19 @@ void tst_AskPassword::ignoredQueries()
         QVERIFY(messages.contains("with a socket outside"));
 }
 
-// Only a helper that exits normally with 0 has delivered the password.
+// Only a helper that exits normally with a non-zero code has delivered the password; 0 means it
+// has not, and a crash never counts as delivered.
 void tst_AskPassword::helperOutcome_data()
 {
     QTest::addColumn<QByteArray>("behaviour");
     QTest::addColumn<bool>("missing");
     QTest::addColumn<bool>("delivered");
 
-    QTest::newRow("success") << QByteArray("0") << false << true;
-    QTest::newRow("error exit") << QByteArray("1") << false << false;
-    QTest::newRow("refused") << QByteArray("2") << false << false;
+    QTest::newRow("delivered") << QByteArray("1") << false << true;
+    QTest::newRow("delivered, other code") << QByteArray("2") << false << true;
+    QTest::newRow("not delivered") << QByteArray("0") << false << false;
     QTest::newRow("crash") << QByteArray("crash") << false << false;
-    QTest::newRow("cannot start") << QByteArray("0") << true << false;
+    QTest::newRow("cannot start") << QByteArray("1") << true << false;
 }
 
 void tst_AskPassword::helperOutcome()
@@ -327,9 +348,9 @@ void tst_AskPassword::vanishedFileWaitsForRunningHelper()
 void tst_AskPassword::deadlines()
 {
     const qint64 soon = monotonicMicroseconds() + 300 * 1000;
-    writeQuery("ask.a", "Message=soon\nNotAfter=" + QByteArray::number(soon) + '\n');
+    writeQuery("ask.a", "NotAfter=" + QByteArray::number(soon) + "\nMessage=soon\n");
     // Far beyond what a timer counts: shown, and kept until its file goes.
-    writeQuery("ask.b", "Message=far\nNotAfter=9223372036854775807\n");
+    writeQuery("ask.b", "NotAfter=9223372036854775807\nMessage=far\n");
     MessageCapture messages;
     startAgent();
     QCOMPARE(m_agent->message(), QStringLiteral("soon"));

@@ -37,7 +37,10 @@ private slots:
     void rootOnlyIdentitiesFail();
     void queueAndCancel();
     void abortedIsCancelled();
+    void lateGrantForCancelledRequestIsDropped_data();
+    void lateGrantForCancelledRequestIsDropped();
     void othersMayNotBeginOrCancel();
+    void refusalsAreLoggedWithinBounds();
     void grantWhileLoginManagerIsSlow();
 
 private:
@@ -116,7 +119,8 @@ void tst_PolkitAgent::registersForItsSession()
     QCOMPARE(m_polkit->calls(Authority).value(0).first, QStringLiteral("UnregisterAuthenticationAgent"));
 }
 
-// What the device lock grants against what was asked for, and the helper that must answer.
+// What the device lock grants against what was asked for, and the helper that must answer: it
+// names the granted user as the identity and the agent's own user (root here) as the agent.
 void tst_PolkitAgent::grants_data()
 {
     QTest::addColumn<uint>("method");
@@ -143,7 +147,7 @@ void tst_PolkitAgent::grants()
     QCOMPARE(m_deviceLock->control(QStringLiteral("Grant"), { method }).type(), QDBusMessage::ReplyMessage);
 
     QTRY_COMPARE(this->result(QStringLiteral("k1")), result);
-    QCOMPARE(responses(), result == QLatin1String("reply") ? QStringList { "k1:1000" } : QStringList());
+    QCOMPARE(responses(), result == QLatin1String("reply") ? QStringList { "k1:1000:0" } : QStringList());
     if (result != QLatin1String("reply"))
         QVERIFY(!messages.warnings().isEmpty());
 }
@@ -178,7 +182,7 @@ void tst_PolkitAgent::queueAndCancel()
 
     m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
     QTRY_COMPARE(result(QStringLiteral("k3")), QStringLiteral("reply"));
-    QCOMPARE(responses(), QStringList { "k3:1000" });
+    QCOMPARE(responses(), QStringList { "k3:1000:0" });
 }
 
 void tst_PolkitAgent::abortedIsCancelled()
@@ -188,6 +192,56 @@ void tst_PolkitAgent::abortedIsCancelled()
     QTRY_COMPARE(m_deviceLock->log().count(), 1);
     m_deviceLock->control(QStringLiteral("Abort"));
     QTRY_COMPARE(result(QStringLiteral("k1")), Cancelled);
+}
+
+// polkit cancels k1 while the device lock's answer for k1 is on its way: that answer must not
+// settle k2, which the user has not confirmed yet. The device lock holds its answer (pause) until
+// the agent has cancelled k1 and asked about k2, then delivers it (resume) and returns once the
+// agent has taken it.
+void tst_PolkitAgent::lateGrantForCancelledRequestIsDropped_data()
+{
+    QTest::addColumn<QString>("lateAnswer");
+    QTest::newRow("grant") << "Grant";
+    QTest::newRow("abort") << "Abort";
+}
+
+void tst_PolkitAgent::lateGrantForCancelledRequestIsDropped()
+{
+    QFETCH(QString, lateAnswer);
+
+    startAgent();
+    begin(QStringLiteral("k1"));
+    begin(QStringLiteral("k2"));
+    begin(QStringLiteral("k3"));
+    QTRY_COMPARE(m_deviceLock->log().count(), 1);
+
+    m_deviceLock->control(QStringLiteral("Pause"));
+    if (lateAnswer == QLatin1String("Grant"))
+        m_deviceLock->control(lateAnswer, { 0x1000u });
+    else
+        m_deviceLock->control(lateAnswer);
+    m_polkit->mockCall(Authority, QStringLiteral("CancelAuthentication"), { QDBusConnection::systemBus().baseService(), "k1" });
+    QTRY_COMPARE(result(QStringLiteral("k1")), Cancelled);
+    const QStringList afterCancel { "permission Allow the example methods 4096 pid 4242", "permission cancelled",
+                                    "permission Allow the example methods 4096 pid 4242" };
+    QTRY_COMPARE(m_deviceLock->log(), afterCancel);
+
+    // Resume returns once the agent has handled the held answer.
+    QDBusMessage resume = QDBusMessage::createMethodCall(QStringLiteral("org.velmoraos.devicelock"), QStringLiteral("/Control"),
+                                                         QStringLiteral("test.Control"), QStringLiteral("Resume"));
+    QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(resume);
+    QTRY_VERIFY(pending.isFinished());
+    QVERIFY(!pending.isError());
+
+    QCOMPARE(result(QStringLiteral("k2")), QString());
+    QCOMPARE(responses(), QStringList());
+    QCOMPARE(m_deviceLock->log(), afterCancel);
+
+    m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
+    QTRY_COMPARE(result(QStringLiteral("k2")), QStringLiteral("reply"));
+    QCOMPARE(responses(), QStringList { "k2:1000:0" });
+    QTRY_COMPARE(m_deviceLock->log().count(), 4);
+    QCOMPARE(result(QStringLiteral("k3")), QString());
 }
 
 // Another process may neither start an authentication nor cancel polkit's.
@@ -214,6 +268,29 @@ void tst_PolkitAgent::othersMayNotBeginOrCancel()
     QCOMPARE(result(QStringLiteral("k1")), QString());
     m_deviceLock->control(QStringLiteral("Grant"), { 0x1000u });
     QTRY_COMPARE(result(QStringLiteral("k1")), QStringLiteral("reply"));
+}
+
+// A flood of refused calls from another process writes a bounded number of warnings; the next
+// interval's first warning counts what was left out.
+void tst_PolkitAgent::refusalsAreLoggedWithinBounds()
+{
+    startAgent();
+    MessageCapture messages;
+    QByteArray output;
+    const QStringList flood { "/usr/bin/python3", TestEnvironment::harnessDirectory() + "/floodcaller.py", "--system",
+                              QDBusConnection::systemBus().baseService(), "/org/velmoraos/Quillet/SecurityUi/PolkitAgent",
+                              "org.freedesktop.PolicyKit1.AuthenticationAgent", "CancelAuthentication", "2000", "['k%d' % i]" };
+    QCOMPARE(TestEnvironment::run(TestEnvironment::asNobody(flood), &output, 120000), 0);
+    QVERIFY2(output.contains("\"org.freedesktop.DBus.Error.AccessDenied\": 2000"), output.constData());
+    const int written = messages.warnings().filter(QStringLiteral("Refusing an authentication call")).count();
+    QVERIFY2(written >= 1 && written <= 10, qPrintable(QString::number(written)));
+
+    messages.clear();
+    m_agent->setRefusalLogInterval(0);
+    QVERIFY(TestEnvironment::run(TestEnvironment::asNobody(flood.mid(0, 7) + QStringList { "1", "['k']" })) == 0);
+    QCOMPARE(messages.warnings().filter(QStringLiteral("Refusing an authentication call")).count(), 1);
+    QVERIFY2(messages.contains(QString::number(2000 - written) + " more authentication calls were refused"),
+             qPrintable(messages.warnings().join('\n')));
 }
 
 // The device lock may answer before the login manager does; that answer must not be lost.
