@@ -234,8 +234,14 @@ void PolkitAgent::handlePermissionGranted(int method)
     if (m_currentCall.type() == QDBusMessage::InvalidMessage)
         return;
     const QDBusMessage call = m_currentCall;
-    // Only a method this authentication asked for may answer it.
-    if (!(method & m_currentMethods) || uidForMethod(method) < 0) {
+    int uid = uidForMethod(method);
+    if (method != SecurityCodeMethod && method != FingerprintMethod && method != OwnerMethod) {
+        // A method the device lock added later: the owner confirmed it.
+        uid = int(m_ownerUid);
+        qCWarning(lcSecurityUi, "Polkit authentication completed using an unhandled method. Authenticating with UID %d.",
+                  uid);
+    } else if (!(method & m_currentMethods) || uid < 0) {
+        // A known method this authentication did not ask for answers nothing.
         qCWarning(lcSecurityUi) << "Polkit authentication completed with method" << method << "that was not requested";
         sendError(call, FailedError);
         startNextAuthentication();
@@ -250,7 +256,7 @@ void PolkitAgent::handlePermissionGranted(int method)
         else
             sendError(call, FailedError);
     });
-    helper->run(HelperProcess::authenticatePolkitArguments(m_currentCookie, uint(uidForMethod(method))));
+    helper->run(HelperProcess::authenticatePolkitArguments(m_currentCookie, uint(uid)));
     startNextAuthentication();
 }
 

@@ -129,8 +129,9 @@ void tst_PolkitAgent::grants_data()
 
     QTest::newRow("owner") << 0x1000u << true << "reply";
     QTest::newRow("code not requested") << 1u << true << Failed;
-    QTest::newRow("unknown method") << 8u << true << Failed;
-    QTest::newRow("owner and unknown bits") << 0x1008u << true << Failed;
+    // A method value of the device lock's own is answered for the owner.
+    QTest::newRow("unknown method") << 8u << true << "reply";
+    QTest::newRow("owner and unknown bits") << 0x1008u << true << "reply";
     QTest::newRow("helper missing") << 0x1000u << false << Failed;
 }
 
@@ -150,6 +151,9 @@ void tst_PolkitAgent::grants()
     QCOMPARE(responses(), result == QLatin1String("reply") ? QStringList { "k1:1000:0" } : QStringList());
     if (result != QLatin1String("reply"))
         QVERIFY(!messages.warnings().isEmpty());
+    const QString unhandled
+        = QStringLiteral("Polkit authentication completed using an unhandled method. Authenticating with UID 1000.");
+    QCOMPARE(messages.contains(unhandled), method != 1u && method != 2u && method != 0x1000u);
 }
 
 void tst_PolkitAgent::rootOnlyIdentitiesFail()
