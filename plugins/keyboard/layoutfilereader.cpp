@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <algorithm>
+
 namespace {
 
 QString unquoted(const QString &value)
@@ -77,5 +79,9 @@ QList<LayoutFileReader::Group> LayoutFileReader::parse(const QByteArray &content
         if (!replaced)
             entries.append({key, value});
     }
+    // In the order QSettings lists a file's groups (sorted by name), so that the first run stores
+    // the enabled layouts in the order a device's own settings expect.
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group &a, const Group &b) { return a.name < b.name; });
     return groups;
 }

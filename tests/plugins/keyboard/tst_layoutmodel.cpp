@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSettings>
 #include <QtTest>
 
 #include <memory>
@@ -66,8 +67,9 @@ private:
 void TestLayoutModel::initTestCase()
 {
     m_directory = TestEnvironment::makeScratchDirectory(QStringLiteral("layouts"));
-    // Groups in a file stay in file order ("zeta" before "alpha"); files in name order ignoring
-    // case ("A.conf" before "b.conf"); a broken file and a file of another suffix add nothing.
+    // Groups in a file in the order QSettings lists them ("alpha" before "zeta"); files in name
+    // order ignoring case ("A.conf" before "b.conf"); a broken file and a file of another suffix
+    // add nothing.
     writeFile(m_directory + "/b.conf",
               "[zeta]\nname=zeta\nlanguageCode=ZZ\nhandler=Xt9Handler.qml\nsettings=zeta.qml\n"
               "; a comment\n[alpha]\nname = Alpha\nlanguageCode=AA\n");
@@ -99,7 +101,9 @@ void TestLayoutModel::loading()
 
     // Rows in display-name order; the enabled list first stored in loading order.
     QCOMPARE(ids(*model), (QStringList{"alpha", "emoji", "empty", "zeta"}));
-    QCOMPARE(enabledList(), (QStringList{"emoji", "empty", "zeta", "alpha"}));
+    QCOMPARE(enabledList(), (QStringList{"emoji", "empty", "alpha", "zeta"}));
+    // The order of the settings reader itself.
+    QCOMPARE(QSettings(m_directory + "/b.conf", QSettings::IniFormat).childGroups(), (QStringList{"alpha", "zeta"}));
     QCOMPARE(model->property("count").toInt(), 4);
     QCOMPARE(model->enabledCount(), 4);
 
