@@ -17,8 +17,14 @@
 namespace {
 
 // Numbers the players of this process, so that two of them (two QML engines) keep their samples
-// apart in the server.
+// apart in the server. The numbers start again with the process, so a restarted keyboard
+// uploads under the names it used before and leaves nothing behind in the server.
 QAtomicInt playerCount;
+
+QByteArray namePrefix(int player)
+{
+    return player == 0 ? QByteArrayLiteral("keyboard_") : "keyboard_" + QByteArray::number(player) + '_';
+}
 
 void playCallback(pa_context *context, int success, void *userdata)
 {
@@ -32,8 +38,7 @@ void playCallback(pa_context *context, int success, void *userdata)
 
 PaPlayer::PaPlayer(QObject *parent)
     : QObject(parent)
-    , m_namePrefix("keyboard_" + QByteArray::number(::getpid()) + '_'
-                   + QByteArray::number(playerCount.fetchAndAddOrdered(1)) + '_')
+    , m_namePrefix(namePrefix(playerCount.fetchAndAddOrdered(1)))
 {
     m_mainLoop = pa_threaded_mainloop_new();
     if (!m_mainLoop) {

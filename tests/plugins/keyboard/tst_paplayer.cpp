@@ -29,6 +29,7 @@ private slots:
     void outputDisabled();
     void playersKeepSamplesApart();
     void reuploadsAfterServerRestart();
+    void keyboardRestartLeavesNoExtraSamples();
 
 private:
     void startServer();
@@ -240,5 +241,40 @@ void TestPaPlayer::reuploadsAfterServerRestart()
     QCOMPARE(list.first().section(QLatin1Char('\t'), 1), QString::fromLatin1(player.sampleName(0)) + "\ts16le 2ch 1000Hz\t0.100");
 }
 
-QTEST_MAIN(TestPaPlayer)
+// A keyboard process that plays its sounds and ends, started twice as a restarted keyboard is:
+// the second upload reuses the first one's names.
+void TestPaPlayer::keyboardRestartLeavesNoExtraSamples()
+{
+    const QString one = writeSound(QStringLiteral("restart-one.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 100);
+    const QString two = writeSound(QStringLiteral("restart-two.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 200);
+    for (int run = 0; run < 2; ++run) {
+        QByteArray output;
+        QCOMPARE(TestEnvironment::run({ QCoreApplication::applicationFilePath(), "--keyboard-process", one, two },
+                                      &output),
+                 0);
+        QStringList names;
+        for (const QString &line : samples())
+            names.append(line.section(QLatin1Char('\t'), 1, 1));
+        names.sort();
+        QCOMPARE(names, (QStringList { "keyboard_0", "keyboard_1" }));
+    }
+}
+
+// With "--keyboard-process FILE...", the program is a keyboard process that plays each file once.
+int main(int argc, char **argv)
+{
+    if (argc > 2 && qstrcmp(argv[1], "--keyboard-process") == 0) {
+        QCoreApplication application(argc, argv);
+        PaPlayer player;
+        for (int i = 2; i < argc; ++i) {
+            if (!player.play(QString::fromLocal8Bit(argv[i])))
+                return 1;
+        }
+        return 0;
+    }
+    QGuiApplication application(argc, argv);
+    TestPaPlayer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_paplayer.moc"
