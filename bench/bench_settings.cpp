@@ -61,7 +61,7 @@ void writeFixture()
 
 std::unique_ptr<PluginRegistry> makeRegistry()
 {
-    return std::make_unique<PluginRegistry>(s_directory, QString(), geteuid());
+    return std::make_unique<PluginRegistry>(s_directory, QString());
 }
 
 void rescan(PluginRegistry &registry)

@@ -91,7 +91,7 @@ void TestApplicationsSettingsModel::init()
     saveLayoutAtomically(R"({"items": ["b.desktop", {"folder": "F", "items": ["c.desktop", "a.desktop"]}]})");
     m_entries = TestEnvironment::makeScratchDirectory("entries");
     EntryFixture::writeFile(m_entries, "apps.json", ApplicationEntries);
-    m_registry = std::make_unique<PluginRegistry>(m_entries, QString(), geteuid());
+    m_registry = std::make_unique<PluginRegistry>(m_entries, QString());
     PluginRegistry::setInstance(m_registry.get());
 }
 
@@ -218,7 +218,7 @@ void TestApplicationsSettingsModel::applicationsProperty()
     QCOMPARE(model->applications(), nullptr);
 
     // Without an applications section every row has none.
-    PluginRegistry empty(TestEnvironment::makeScratchDirectory("no-entries"), QString(), geteuid());
+    PluginRegistry empty(TestEnvironment::makeScratchDirectory("no-entries"), QString());
     PluginRegistry::setInstance(&empty);
     QTest::ignoreMessage(QtCriticalMsg, "ApplicationsSettingsModel could not find applications section");
     auto bare = makeModel();

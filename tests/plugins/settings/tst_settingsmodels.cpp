@@ -118,7 +118,7 @@ std::unique_ptr<PluginRegistry> TestSettingsModels::makeRegistry(const QMap<QStr
 {
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         EntryFixture::writeFile(m_directory, it.key(), it.value());
-    auto registry = std::make_unique<PluginRegistry>(m_directory, QString(), geteuid());
+    auto registry = std::make_unique<PluginRegistry>(m_directory, QString());
     PluginRegistry::setInstance(registry.get());
     return registry;
 }
