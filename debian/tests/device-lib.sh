@@ -33,6 +33,15 @@ as_user() {
         DBUS_SESSION_BUS_ADDRESS="unix:path=$RUNTIME/bus" "$@"
 }
 
+# as_privileged COMMAND...: as as_user, with the group the shell's privileged methods trust.
+as_privileged() {
+    setpriv --reuid="$DEVICE_UID" --regid="$(id -g "$DEVICE_USER")" \
+        --groups="$(id -g "$DEVICE_USER"),$(getent group privileged | cut -d: -f3)" \
+        env -i PATH=/usr/bin:/bin HOME="$(getent passwd "$DEVICE_USER" | cut -d: -f6)" \
+        USER="$DEVICE_USER" LANG=C.UTF-8 XDG_RUNTIME_DIR="$RUNTIME" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$RUNTIME/bus" "$@"
+}
+
 home_pid() {
     systemctl show -p MainPID --value "quillet@$DEVICE_USER.service"
 }
