@@ -27,16 +27,18 @@ wait_for() {
 
 # as_user COMMAND...: runs COMMAND as the device user in its session's environment.
 as_user() {
-    setpriv --reuid="$DEVICE_UID" --regid="$(id -g "$DEVICE_USER")" --init-groups \
-        env -i PATH=/usr/bin:/bin HOME="$(getent passwd "$DEVICE_USER" | cut -d: -f6)" \
-        USER="$DEVICE_USER" LANG=C.UTF-8 XDG_RUNTIME_DIR="$RUNTIME" \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$RUNTIME/bus" "$@"
+    as_user_in_groups "$(id -g "$DEVICE_USER")" "$@"
 }
 
 # as_privileged COMMAND...: as as_user, with the group the shell's privileged methods trust.
 as_privileged() {
-    setpriv --reuid="$DEVICE_UID" --regid="$(id -g "$DEVICE_USER")" \
-        --groups="$(id -g "$DEVICE_USER"),$(getent group privileged | cut -d: -f3)" \
+    as_user_in_groups "$(id -g "$DEVICE_USER"),$(getent group privileged | cut -d: -f3)" "$@"
+}
+
+as_user_in_groups() {
+    local groups=$1
+    shift
+    setpriv --reuid="$DEVICE_UID" --regid="$(id -g "$DEVICE_USER")" --groups="$groups" \
         env -i PATH=/usr/bin:/bin HOME="$(getent passwd "$DEVICE_USER" | cut -d: -f6)" \
         USER="$DEVICE_USER" LANG=C.UTF-8 XDG_RUNTIME_DIR="$RUNTIME" \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$RUNTIME/bus" "$@"
