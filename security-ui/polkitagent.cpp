@@ -80,7 +80,9 @@ PolkitAgent::PolkitAgent(const QString &helperProgram, QObject *parent)
     m_fingerprintUid = systemUserUid("velmora-fingerprint");
 
     char *session = nullptr;
-    if (sd_pid_get_session(getpid(), &session) < 0) {
+    // Started by the user's service manager, the process belongs to no session of its own: it
+    // then acts for the user's display session (on a device, the one on the seat).
+    if (sd_pid_get_session(getpid(), &session) < 0 && sd_uid_get_display(getuid(), &session) < 0) {
         qCWarning(lcSecurityUi) << "Failed to query process session";
     } else {
         m_sessionId = QString::fromUtf8(session);

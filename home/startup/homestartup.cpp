@@ -9,6 +9,7 @@
 #include "eventswindow.h"
 #include "fileutils.h"
 #include "homeapplication.h"
+#include "homelogging.h"
 #include "homepaths.h"
 #include "homewindow.h"
 #include "korvonotificationgroupmodel.h"
@@ -46,6 +47,11 @@
 #include "windowtype.h"
 
 #include <QAbstractListModel>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -145,6 +151,7 @@ void HomeStartup::run(HomeApplication *application)
     createShellWindowsAndAgents(application);
     openCompositorSocket();
     startPrivilegedServices(application);
+    startUserSessionTarget();
 }
 
 void HomeStartup::startPrivilegedServices(HomeApplication *application)
@@ -158,6 +165,47 @@ void HomeStartup::startPrivilegedServices(HomeApplication *application)
                                               programs + QStringLiteral("/quillet-security-ui") },
                                             application);
     services->start();
+}
+
+void HomeStartup::startUserSessionTarget()
+{
+    if (!PrivilegedServices::holdsPrivilegedGroup())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.freedesktop.systemd1");
+    // A session bus without the user's service manager on it (a session started otherwise).
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(service))
+        return;
+    // What the session's programs need to reach the compositor, as the home program gives its
+    // own children. QUILLET_DEVICE_SESSION keeps the target from starting a second home program
+    // (quillet.service has a condition on it).
+    QStringList assignments;
+    for (const char *name : { "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_WAYLAND_SHELL_INTEGRATION",
+                              "QT_WAYLAND_DISABLE_WINDOWDECORATION", "EGL_PLATFORM", "GDK_BACKEND",
+                              "XDG_SESSION_TYPE", "XDG_SESSION_DESKTOP" }) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty())
+            assignments.append(QString::fromLatin1(name) + QLatin1Char('=') + QString::fromLocal8Bit(value));
+    }
+    assignments.append(QStringLiteral("QUILLET_DEVICE_SESSION=1"));
+
+    const QString path = QStringLiteral("/org/freedesktop/systemd1");
+    const QString interface = QStringLiteral("org.freedesktop.systemd1.Manager");
+    // The manager handles the two calls in the order they are sent on the one connection.
+    QDBusMessage setEnvironment = QDBusMessage::createMethodCall(service, path, interface,
+                                                                 QStringLiteral("SetEnvironment"));
+    setEnvironment << assignments;
+    QDBusMessage startUnit = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("StartUnit"));
+    startUnit << QStringLiteral("quillet-session.target") << QStringLiteral("replace");
+    for (const QDBusMessage &call : { setEnvironment, startUnit }) {
+        const QString member = call.member();
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [member](QDBusPendingCallWatcher *w) {
+            if (w->isError())
+                qCWarning(lcHome) << "User session:" << member << "failed:" << w->error().message();
+            w->deleteLater();
+        });
+    }
 }
 
 void HomeStartup::setEnvironment()

@@ -59,6 +59,9 @@ public:
     // Opens the compositor's socket to the user's group, when it is the user's own socket.
     void openCompositorSocket();
     void startPrivilegedServices(HomeApplication *application);
+    // As a device's session (started by the system unit with the privileged group), gives the
+    // user's service manager the session's display and starts quillet-session.target there.
+    void startUserSessionTarget();
 
     bool isRecentInstall() const;
     QObject *startupBlanker() const;
