@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <sys/vfs.h>
+
 namespace TestEnvironment {
 
 QString scratchDirectory()
@@ -71,6 +73,16 @@ bool installSessionService(const QString &name, const QString &program, const QS
     QDBusMessage reload = QDBusMessage::createMethodCall(bus->service(), QStringLiteral("/org/freedesktop/DBus"),
                                                          bus->service(), QStringLiteral("ReloadConfig"));
     return QDBusConnection::sessionBus().call(reload).type() == QDBusMessage::ReplyMessage;
+}
+
+bool isPrivateTmpfs(const QString &directory)
+{
+    constexpr long TmpfsMagic = 0x01021994;
+    struct statfs status;
+    if (statfs(QFile::encodeName(directory).constData(), &status) != 0 || status.f_type != TmpfsMagic)
+        return false;
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"))
+        != QFile::symLinkTarget(QStringLiteral("/proc/1/ns/mnt"));
 }
 
 QStringList asNobody(const QStringList &command)

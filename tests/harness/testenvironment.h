@@ -22,6 +22,10 @@ QString sessionServiceDirectory();
 bool installSessionService(const QString &name, const QString &program, const QString &log,
                            const QMap<QString, QString> &environment);
 
+// Whether `directory` is on a tmpfs of this process's own mount namespace, so that a test may
+// write below a system path there without touching the machine's.
+bool isPrivateTmpfs(const QString &directory);
+
 // The command line that runs `command` as the unprivileged user nobody.
 QStringList asNobody(const QStringList &command);
 

@@ -5,6 +5,7 @@
 #include "passwordagent.h"
 #include "securityuipaths.h"
 #include "testdialog.h"
+#include "testenvironment.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -12,20 +13,11 @@
 #include <QtTest>
 
 #include <memory>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
-const long TmpfsMagic = 0x01021994;
 
-bool inPrivateTmpfs(const QString &directory)
-{
-    struct statfs status;
-    if (statfs(QFile::encodeName(directory).constData(), &status) != 0 || status.f_type != TmpfsMagic)
-        return false;
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt")) != QFile::symLinkTarget(QStringLiteral("/proc/1/ns/mnt"));
-}
 
 QStringList queryFiles()
 {
@@ -64,7 +56,7 @@ private:
 
 void tst_AskPasswordSystemd::initTestCase()
 {
-    if (!inPrivateTmpfs(SecurityUiPaths::askPasswordDirectory()))
+    if (!TestEnvironment::isPrivateTmpfs(SecurityUiPaths::askPasswordDirectory()))
         QFAIL("not in a private mount namespace with a tmpfs over the ask-password directory");
 }
 

@@ -20,23 +20,14 @@
 
 #include <memory>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
-const long TmpfsMagic = 0x01021994;
 const QString ActionsDirectory = QStringLiteral("/usr/share/polkit-1/actions");
 const QString Action = QStringLiteral("org.velmoraos.quillet.test.authenticate-self");
 const uint DeviceUser = 4242;
 
-bool isPrivateTmpfs(const QString &directory)
-{
-    struct statfs status;
-    if (statfs(QFile::encodeName(directory).constData(), &status) != 0 || status.f_type != TmpfsMagic)
-        return false;
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt")) != QFile::symLinkTarget(QStringLiteral("/proc/1/ns/mnt"));
-}
 
 const QByteArray Policy =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -86,7 +77,7 @@ private:
 
 void tst_PolkitAgentPolkitd::initTestCase()
 {
-    if (!isPrivateTmpfs(ActionsDirectory) || !isPrivateTmpfs(QStringLiteral("/run/dbus")))
+    if (!TestEnvironment::isPrivateTmpfs(ActionsDirectory) || !TestEnvironment::isPrivateTmpfs(QStringLiteral("/run/dbus")))
         QFAIL("not in a private mount namespace with tmpfs over polkit's actions and /run/dbus");
     bool ok = false;
     const uint privilegedGid = qEnvironmentVariable("QUILLET_PRIVILEGED_GID").toUInt(&ok);

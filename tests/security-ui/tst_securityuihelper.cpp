@@ -11,23 +11,14 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
-const long TmpfsMagic = 0x01021994;
 const QString AskDirectory = QStringLiteral("/run/systemd/ask-password");
 const QString Authority = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
 const uint DeviceUser = 4242;
 
-bool isPrivateTmpfs(const QString &directory)
-{
-    struct statfs status;
-    if (statfs(QFile::encodeName(directory).constData(), &status) != 0 || status.f_type != TmpfsMagic)
-        return false;
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt")) != QFile::symLinkTarget(QStringLiteral("/proc/1/ns/mnt"));
-}
 
 QStringList queryFiles()
 {
@@ -70,7 +61,7 @@ private:
 
 void tst_SecurityUiHelper::initTestCase()
 {
-    if (!isPrivateTmpfs(AskDirectory) || !isPrivateTmpfs(QStringLiteral("/run/dbus")))
+    if (!TestEnvironment::isPrivateTmpfs(AskDirectory) || !TestEnvironment::isPrivateTmpfs(QStringLiteral("/run/dbus")))
         QFAIL("not in a private mount namespace with tmpfs over the ask-password directory and /run/dbus");
     bool ok = false;
     m_privilegedGid = qEnvironmentVariable("QUILLET_PRIVILEGED_GID").toUInt(&ok);
