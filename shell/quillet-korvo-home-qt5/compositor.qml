@@ -7,7 +7,8 @@ import QtQuick 2.6
 // makes it current through compositor.activateWindow()). A swipe down from the top edge, or a
 // tap on the handle there, goes back to the home screen and its switcher. Windows not shown are
 // transparent and take no input rather than invisible: the switcher's live covers keep drawing
-// them, and their clients keep getting their buffers back.
+// them. While a window is shown the home screen under it is not drawn at all, so its covers are
+// off screen and their clients are asked for no frames.
 Item {
     id: layer
     objectName: "compositor"
@@ -37,6 +38,15 @@ Item {
     function setShown(window, shown) {
         window.opacity = shown ? 1 : 0
         window.enabled = shown
+    }
+
+    // The home screen: every item of the home window but this layer.
+    onCurrentChanged: {
+        const siblings = layer.parent ? layer.parent.children : []
+        for (var i = 0; i < siblings.length; ++i) {
+            if (siblings[i] !== layer)
+                siblings[i].visible = layer.current === null
+        }
     }
 
     Connections {

@@ -18,12 +18,15 @@
 #include "testenvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QDir>
 #include <QProcess>
 #include <QQuickItem>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <memory>
@@ -55,6 +58,26 @@ struct Client
         }
     }
 };
+
+// Microseconds of CLOCK_MONOTONIC, the clock the test clients stamp their frames with.
+qint64 monotonicUs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// When each frame callback reached a client drawing with "rawclient frames", so far.
+QVector<qint64> frameTimes(Client &client)
+{
+    client.printed(QByteArray());
+    QVector<qint64> times;
+    for (const QByteArray &line : client.output.split('\n')) {
+        if (line.startsWith("frame "))
+            times.append(line.mid(6).toLongLong());
+    }
+    return times;
+}
 
 } // namespace
 
@@ -89,6 +112,7 @@ private slots:
     void hostileClientsLeaveTheModelsConsistent_data();
     void hostileClientsLeaveTheModelsConsistent();
     void backgroundWindowDoesNotTakeTheScreen();
+    void framesGoOnlyWhereTheWindowIsSeen();
     void popupMenuShowsAndGoes();
     void hostileClientLeavesTheCompositorServing_data();
     void hostileClientLeavesTheCompositorServing();
@@ -577,6 +601,66 @@ void tst_ApplicationWindows::backgroundWindowDoesNotTakeTheScreen()
     QVERIFY(m_compositor->activateWindow(windowsOf(background->pid()).first()->windowId()));
     QCOMPARE(layer->property("current").value<QObject *>(), windowsOf(background->pid()).first());
     QTRY_VERIFY(front->printed("inactive"));
+}
+
+// A client is asked to draw only while the user sees something of its window: its cover on the
+// home screen at the cover rate, nothing while another application hides the home screen, and
+// once brought forward, within a frame of the home window and then at the home window's rate.
+void tst_ApplicationWindows::framesGoOnlyWhereTheWindowIsSeen()
+{
+    QQuickWindow *home = m_application->mainWindowInstance();
+    QMutex swapsLock;
+    QVector<qint64> swaps;
+    const auto swapped = connect(
+        home, &QQuickWindow::frameSwapped, home,
+        [&] {
+            QMutexLocker locker(&swapsLock);
+            swaps.append(monotonicUs());
+        },
+        Qt::DirectConnection);
+    const auto stopStamping = qScopeGuard([&] { disconnect(swapped); });
+
+    auto drawing = startClient(RAWCLIENT_PROGRAM, { "frames" });
+    QVERIFY(drawing);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(drawing->pid()).count(), 1, ClientStartMs);
+    QuilletCompositorWindow *window = windowsOf(drawing->pid()).first();
+    QCOMPARE(window->coverFrameRate(), QuilletCompositorWindow::DefaultCoverFrameRate);
+    // An application not in front: only its cover on the home screen shows it.
+    QTRY_VERIFY(window->coverVisible());
+    constexpr int CoverRate = 4;
+    constexpr int CoverSeconds = 2;
+    window->setCoverFrameRate(CoverRate);
+    QTest::qWait(300);
+    int before = frameTimes(*drawing).size();
+    QTest::qWait(CoverSeconds * 1000);
+    const int coverFrames = frameTimes(*drawing).size() - before;
+    QVERIFY2(coverFrames >= 1 && coverFrames <= CoverSeconds * CoverRate + 1,
+             qPrintable(QString("%1 frames in %2 s at a cover rate of %3").arg(coverFrames).arg(CoverSeconds).arg(CoverRate)));
+
+    // Another application in front hides the home screen, and the cover with it.
+    auto front = startClient(RAWCLIENT_PROGRAM, { "show" });
+    QVERIFY(front);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(front->pid()).count(), 1, ClientStartMs);
+    QVERIFY(m_compositor->activateWindow(windowsOf(front->pid()).first()->windowId()));
+    QTRY_VERIFY(!window->coverVisible());
+    QTest::qWait(300);
+    before = frameTimes(*drawing).size();
+    QTest::qWait(1000);
+    QCOMPARE(frameTimes(*drawing).size(), before);
+
+    // Brought forward: a frame before the home window has swapped a second one since.
+    const qint64 shownAt = monotonicUs();
+    QVERIFY(m_compositor->activateWindow(window->windowId()));
+    QTRY_VERIFY(frameTimes(*drawing).size() > before);
+    const qint64 arrived = frameTimes(*drawing).at(before);
+    {
+        QMutexLocker locker(&swapsLock);
+        const int swapsBetween = int(std::count_if(swaps.cbegin(), swaps.cend(),
+                                                   [&](qint64 at) { return at > shownAt && at < arrived; }));
+        QVERIFY2(swapsBetween <= 1, qPrintable(QString("%1 frames swapped before the window's").arg(swapsBetween)));
+    }
+    // Shown, it draws as often as the home window: faster than any cover rate.
+    QTRY_VERIFY_WITH_TIMEOUT(frameTimes(*drawing).size() > before + 2 * CoverSeconds * CoverRate, 10000);
 }
 
 // A real Qt application's popup menu is shown over its window, where the application put it,

@@ -139,6 +139,12 @@ void QuilletCompositor::handleClientWindowMapped(int id, qint64 processId, const
         surface->setTransientParent(parent->surface());
     auto *window = new QuilletCompositorWindow(id, processId, surface);
     connect(window, &QObject::destroyed, surface, &QObject::deleteLater);
+    const auto followCover = [this, id, window] {
+        if (m_server)
+            m_server->setCoverFrameRate(id, window->coverVisible() ? window->coverFrameRate() : 0);
+    };
+    connect(window, &QuilletCompositorWindow::coverVisibleChanged, this, followCover);
+    connect(window, &QuilletCompositorWindow::coverFrameRateChanged, this, followCover);
     m_server->attachView(id, window);
     addWindow(window);
 }

@@ -3,6 +3,7 @@
 #include "qwaylandsurface.h"
 
 #include <QCoreApplication>
+#include <cmath>
 
 namespace {
 const QLatin1String CategoryProperty("CATEGORY");
@@ -51,6 +52,33 @@ bool QuilletCompositorWindow::useDialogBackground() const
 bool QuilletCompositorWindow::isOwnWindow() const
 {
     return m_processId == QCoreApplication::applicationPid();
+}
+
+bool QuilletCompositorWindow::coverVisible() const
+{
+    return m_coverVisible;
+}
+
+void QuilletCompositorWindow::setCoverVisible(bool visible)
+{
+    if (m_coverVisible == visible)
+        return;
+    m_coverVisible = visible;
+    emit coverVisibleChanged();
+}
+
+qreal QuilletCompositorWindow::coverFrameRate() const
+{
+    return m_coverFrameRate;
+}
+
+void QuilletCompositorWindow::setCoverFrameRate(qreal framesPerSecond)
+{
+    const qreal rate = std::isnan(framesPerSecond) ? 0 : qBound<qreal>(0, framesPerSecond, MaximumCoverFrameRate);
+    if (qFuzzyCompare(m_coverFrameRate + 1, rate + 1))
+        return;
+    m_coverFrameRate = rate;
+    emit coverFrameRateChanged();
 }
 
 void QuilletCompositorWindow::handleWindowProperty(const QString &name)

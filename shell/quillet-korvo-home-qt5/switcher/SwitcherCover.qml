@@ -1,4 +1,5 @@
 import QtQuick 2.6
+import QtQml 2.14
 import com.korvo.quillet 0.1
 import com.korvo.coveractions 0.1
 
@@ -37,6 +38,20 @@ Rectangle {
         source: cache.location
         cache: false
         fillMode: Image.PreserveAspectCrop
+    }
+
+    // The window's client draws for the live picture only while the picture is on screen (the home
+    // screen showing), at the window's cover frame rate.
+    Binding {
+        target: cover.window
+        when: cover.window !== null
+        property: "coverVisible"
+        value: live.visible
+        restoreMode: Binding.RestoreNone
+    }
+    Component.onDestruction: {
+        if (cover.window)
+            cover.window.coverVisible = false
     }
 
     ShaderEffectSource {

@@ -2,6 +2,8 @@
 // cases. It prints "ready" once its requests are out, then serves events until it is killed or
 // disconnected ("disconnected").
 //   rawclient show              one top-level window with a one-pixel buffer
+//   rawclient frames            one top-level window that draws again on every frame callback, printing
+//                               "frame T" for each (T: microseconds of CLOCK_MONOTONIC when it arrived)
 //   rawclient nobuffer [N]      N top-level windows (1 by default) that never commit a buffer
 //   rawclient flood N           N top-level windows, each committing a one-pixel buffer, as fast as it can
 //   rawclient unmap             one top-level window with a one-pixel buffer; each line "unmap" or "map"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -147,6 +150,32 @@ bool showAndWaitForFrame(wl_display *display, wl_surface *surface, wl_buffer *bu
     return true;
 }
 
+// A window that draws again whenever the compositor says it is a good time to.
+struct FrameLoop
+{
+    wl_surface *surface = nullptr;
+    wl_buffer *buffer = nullptr;
+};
+
+void requestFrame(FrameLoop *loop);
+
+void frameArrived(void *data, wl_callback *callback, uint32_t)
+{
+    wl_callback_destroy(callback);
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    std::fflush(stdout);
+    requestFrame(static_cast<FrameLoop *>(data));
+}
+const wl_callback_listener FrameLoopListener = { frameArrived };
+
+void requestFrame(FrameLoop *loop)
+{
+    wl_callback_add_listener(wl_surface_frame(loop->surface), &FrameLoopListener, loop);
+    attach(loop->surface, loop->buffer);
+}
+
 wl_subsurface *subsurface(const Globals &globals, wl_surface *surface, wl_surface *parent)
 {
     return wl_subcompositor_get_subsurface(globals.subcompositor, surface, parent);
@@ -238,7 +267,11 @@ int main(int argc, char **argv)
     wl_display_roundtrip(display);
 
     std::vector<int> connections;
-    if (mode == "surfaces") {
+    FrameLoop frameLoop;
+    if (mode == "frames") {
+        frameLoop = { windows.front().surface, buffer };
+        requestFrame(&frameLoop);
+    } else if (mode == "surfaces") {
         for (int i = 0; i < count; ++i)
             wl_compositor_create_surface(globals.compositor);
     } else if (mode == "subsurfaces") {

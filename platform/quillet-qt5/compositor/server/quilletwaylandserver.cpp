@@ -3,6 +3,7 @@
 
 #include "clientlistener.h"
 #include "clientview.h"
+#include "onscreenwatcher.h"
 #include "surface-extension-server-protocol.h"
 
 #include <wayland-server-core.h>
@@ -40,7 +41,8 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcServer, "org.velmoraos.quillet.compositor", QtWarningMsg)
-constexpr int FrameIntervalMs = 16;
+// A timer that fires a little early must not skip a cover's frame.
+constexpr int CoverFrameSlackMs = 2;
 constexpr int MaxSocketNumber = 32;
 
 // Whether nobody holds the socket name: the library that opens sockets keeps a lock file
@@ -73,6 +75,11 @@ struct QuilletWaylandServer::Private
         // guarded, taken while the client names it.
         QPointer<QWaylandXdgToplevel> parentToplevel;
         bool mapped = false;
+        // Whether the view was on screen at the last look, and the frames a second its client
+        // gets while only a cover of it is (0: no cover on screen).
+        bool onScreen = false;
+        qreal coverFrameRate = 0;
+        QElapsedTimer lastCoverFrame;
     };
 
     // What an extended-surface resource refers to.
@@ -105,8 +112,16 @@ struct QuilletWaylandServer::Private
     void setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value);
     // Stacks the item holding the window's view above or below all its siblings.
     void restack(int id, bool toTop);
-    void startFrameTimer();
-    void sendPendingFrames();
+    // Frame callbacks go only where something of a window is on screen: after each frame of the
+    // home window to the windows shown in it, at its cover rate to a window whose cover alone is
+    // on screen, and to no other, so that clients nobody sees stop drawing. Each goes to the
+    // window's surface, its popups and their sub-surfaces.
+    void sendFramesToShownWindows();
+    void sendCoverFrames();
+    void scheduleCoverFrames();
+    void handleOnScreenChange(int id);
+    void sendFrames(const QSet<int> &ids);
+    QSet<QWaylandSurface *> surfacesOf(const QSet<int> &ids) const;
     // Sends queued events to every client soon, from the event loop.
     void scheduleFlush();
     void flushClients();
@@ -186,7 +201,7 @@ struct QuilletWaylandServer::Private
     };
     QHash<QWaylandClient *, UrlAllowance> urlAllowances;
     bool allowUrlRequest(QWaylandClient *client);
-    QTimer frameTimer;
+    QTimer coverTimer;
     int lastId = 0;
     // Windows the shell has been told about and not yet told are gone.
     QSet<int> announced;
@@ -306,7 +321,6 @@ void QuilletWaylandServer::Private::map(int id)
     }
     it->mapped = true;
     post([this, id] { announce(id); });
-    startFrameTimer();
 }
 
 void QuilletWaylandServer::Private::announce(int id)
@@ -340,12 +354,6 @@ void QuilletWaylandServer::Private::retract(int id)
         emit q->windowUnmapped(id);
 }
 
-void QuilletWaylandServer::Private::startFrameTimer()
-{
-    if (!frameTimer.isActive())
-        frameTimer.start();
-}
-
 void QuilletWaylandServer::Private::unmap(int id)
 {
     const auto it = windows.find(id);
@@ -354,8 +362,9 @@ void QuilletWaylandServer::Private::unmap(int id)
     it->mapped = false;
     dropView(it->view);
     it->view.clear();
+    it->onScreen = false;
     post([this, id] { retract(id); });
-    startFrameTimer();
+    scheduleCoverFrames();
 }
 
 void QuilletWaylandServer::Private::dropView(QPointer<QWaylandQuickItem> view)
@@ -384,6 +393,7 @@ void QuilletWaylandServer::Private::removeWindow(int id)
     windows.erase(it);
     dropView(window.view);
     post([this, id] { retract(id); });
+    scheduleCoverFrames();
 }
 
 void QuilletWaylandServer::Private::setProperty(QWaylandSurface *surface, const QString &name, const QVariant &value)
@@ -448,26 +458,111 @@ void QuilletWaylandServer::Private::restack(int id, bool toTop)
         item->stackBefore(end);
 }
 
-void QuilletWaylandServer::Private::sendPendingFrames()
+void QuilletWaylandServer::Private::sendFramesToShownWindows()
 {
-    // Surfaces that no shown view draws still get their frame callbacks, so clients keep going;
-    // their views move on to the latest buffer, so the client gets the earlier ones back to draw
-    // into rather than running out of them.
-    // The timer stops once every window is drawn by a shown view, whose scene sends the callbacks;
-    // a view that stops being shown starts it again.
-    bool sent = false;
-    for (const Window &window : qAsConst(windows)) {
-        if (!window.surface || (window.view && window.view->window() && window.view->isVisible()))
-            continue;
-        if (window.view)
-            window.view->view()->advance();
-        window.surface->frameStarted();
-        window.surface->sendFrameCallbacks();
-        sent = true;
+    QSet<int> shown;
+    bool changed = false;
+    for (auto it = windows.begin(); it != windows.end(); ++it) {
+        const bool onScreen = OnScreenWatcher::isOnScreen(it->view);
+        changed = changed || onScreen != it->onScreen;
+        it->onScreen = onScreen;
+        if (onScreen)
+            shown.insert(it.key());
     }
-    if (!sent)
-        frameTimer.stop();
-    flushClients();
+    sendFrames(shown);
+    if (changed)
+        scheduleCoverFrames();
+}
+
+void QuilletWaylandServer::Private::handleOnScreenChange(int id)
+{
+    const auto it = windows.find(id);
+    if (it == windows.end())
+        return;
+    const bool onScreen = OnScreenWatcher::isOnScreen(it->view);
+    if (onScreen == it->onScreen)
+        return;
+    it->onScreen = onScreen;
+    // A window that comes back gets its frame at once, not after the home window's next frame.
+    if (onScreen)
+        sendFrames({ id });
+    scheduleCoverFrames();
+}
+
+void QuilletWaylandServer::Private::scheduleCoverFrames()
+{
+    qreal fastest = 0;
+    for (const Window &window : qAsConst(windows)) {
+        if (!window.onScreen && window.view)
+            fastest = qMax(fastest, window.coverFrameRate);
+    }
+    if (fastest <= 0) {
+        coverTimer.stop();
+        return;
+    }
+    const int interval = qMax(1, qRound(1000 / fastest));
+    if (!coverTimer.isActive() || coverTimer.interval() != interval)
+        coverTimer.start(interval);
+}
+
+void QuilletWaylandServer::Private::sendCoverFrames()
+{
+    QSet<int> due;
+    for (auto it = windows.begin(); it != windows.end(); ++it) {
+        if (it->onScreen || !it->view || it->coverFrameRate <= 0)
+            continue;
+        const qint64 period = qRound64(1000 / it->coverFrameRate);
+        if (it->lastCoverFrame.isValid() && it->lastCoverFrame.elapsed() + CoverFrameSlackMs < period)
+            continue;
+        it->lastCoverFrame.start();
+        due.insert(it.key());
+    }
+    sendFrames(due);
+}
+
+QSet<QWaylandSurface *> QuilletWaylandServer::Private::surfacesOf(const QSet<int> &ids) const
+{
+    QSet<QWaylandSurface *> tops;
+    QHash<const QQuickItem *, int> views;
+    for (int id : ids) {
+        const Window window = windows.value(id);
+        if (window.surface)
+            tops.insert(window.surface);
+        if (window.view)
+            views.insert(window.view, id);
+    }
+    // Popups are shown inside their parent window's view, or a popup's.
+    for (auto it = popupViews.cbegin(); it != popupViews.cend(); ++it) {
+        const QQuickItem *item = it.value();
+        while (item && !views.contains(item))
+            item = item->parentItem();
+        if (item)
+            tops.insert(it.key());
+    }
+    QSet<QWaylandSurface *> surfaces = tops;
+    for (auto it = subsurfaceParents.cbegin(); it != subsurfaceParents.cend(); ++it) {
+        QWaylandSurface *top = it.value();
+        // Chains are at most as deep as the bound; the count guards against anything else.
+        for (int depth = 0; top && subsurfaceParents.contains(top) && depth <= limits.subsurfaceDepth; ++depth)
+            top = subsurfaceParents.value(top);
+        if (top && tops.contains(top))
+            surfaces.insert(it.key());
+    }
+    return surfaces;
+}
+
+void QuilletWaylandServer::Private::sendFrames(const QSet<int> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    const QSet<QWaylandSurface *> surfaces = surfacesOf(ids);
+    for (QWaylandSurface *surface : surfaces) {
+        if (surface->isDestroyed())
+            continue;
+        surface->frameStarted();
+        surface->sendFrameCallbacks();
+    }
+    scheduleFlush();
 }
 
 void QuilletWaylandServer::Private::scheduleFlush()
@@ -837,15 +932,15 @@ QuilletWaylandServer::QuilletWaylandServer(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>(this))
 {
-    d->frameTimer.setInterval(FrameIntervalMs);
-    connect(&d->frameTimer, &QTimer::timeout, this, [this] { d->sendPendingFrames(); });
+    d->coverTimer.setTimerType(Qt::PreciseTimer);
+    connect(&d->coverTimer, &QTimer::timeout, this, [this] { d->sendCoverFrames(); });
 }
 
 QuilletWaylandServer::~QuilletWaylandServer()
 {
     if (Private::s_server == d.get())
         Private::s_server = nullptr;
-    d->frameTimer.stop();
+    d->coverTimer.stop();
     d->listener.reset();
     if (d->requestWatch)
         wl_protocol_logger_destroy(d->requestWatch);
@@ -916,6 +1011,9 @@ bool QuilletWaylandServer::start(QQuickWindow *window)
     for (QObject *part : std::initializer_list<QObject *> { xdgShell, wlShell, windowManager, textInput, d->output })
         part->setParent(d->compositor);
     d->output->setSizeFollowsWindow(true);
+    // The server chooses who gets frame callbacks, after each frame the window shows.
+    d->output->setAutomaticFrameCallback(false);
+    connect(window, &QQuickWindow::frameSwapped, this, [this] { d->sendFramesToShownWindows(); });
     connect(xdgShell, &QWaylandXdgShell::toplevelCreated, this,
             [this](QWaylandXdgToplevel *toplevel, QWaylandXdgSurface *xdgSurface) {
                 d->addWindow(xdgSurface->surface(), toplevel, nullptr);
@@ -1007,9 +1105,28 @@ void QuilletWaylandServer::attachView(int id, QQuickItem *container)
     connect(container, &QQuickItem::heightChanged, view, fill);
     fill();
     it->view = view;
-    const auto startFrames = [this] { d->startFrameTimer(); };
-    connect(view, &QQuickItem::visibleChanged, this, startFrames);
-    connect(view, &QQuickItem::windowChanged, this, startFrames);
+    // Looked at from the event loop, once the shell has finished moving things about.
+    auto *watcher = new OnScreenWatcher(view, view);
+    connect(watcher, &OnScreenWatcher::changed, this, [this, id] { d->post([this, id] { d->handleOnScreenChange(id); }); });
+    d->post([this, id] { d->handleOnScreenChange(id); });
+}
+
+void QuilletWaylandServer::setCoverFrameRate(int id, qreal framesPerSecond)
+{
+    const auto it = d->windows.find(id);
+    if (it == d->windows.end())
+        return;
+    const qreal rate = framesPerSecond > 0 ? framesPerSecond : 0;
+    if (rate == it->coverFrameRate)
+        return;
+    const bool coverCameOn = it->coverFrameRate <= 0 && rate > 0;
+    it->coverFrameRate = rate;
+    // A cover that comes on screen shows the window as it is now.
+    if (coverCameOn && !it->onScreen) {
+        it->lastCoverFrame.start();
+        d->sendFrames({ id });
+    }
+    d->scheduleCoverFrames();
 }
 
 void QuilletWaylandServer::raiseWindow(int id)

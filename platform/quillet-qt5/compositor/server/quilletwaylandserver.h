@@ -71,6 +71,10 @@ public:
     bool focusWindow(int id);
     // Shows the window's content in the container, filling it.
     void attachView(int id, QQuickItem *container);
+    // How many frames a second the window's client is asked for while a cover of it is on screen
+    // and the window itself is not; 0 (or less) while no cover is. A window on screen gets a
+    // frame each time the shell's window draws one, a window neither on screen nor covered none.
+    void setCoverFrameRate(int id, qreal framesPerSecond);
     // The stacking order of a window's view among its siblings.
     void raiseWindow(int id);
     void lowerWindow(int id);
