@@ -8,13 +8,18 @@
 //      the fastest: the first frame waits for a compositor's frame or repaint cycle, whose phase
 //      differs from run to run, so the fastest run shows a lucky phase, not what a client
 //      usually sees; the median also stands up to the machine's other load. Both are printed.
-//   2. Switcher cost: the home process's CPU time per second of wall clock and its resident
-//      memory with no clients and with 30 live clients in the switcher, and the difference per
-//      window ("REPORT switcher-cost-per-window cpu_ms_per_s=... rss_kib=...").
+//   2. Hidden windows: the home process's CPU time per second of wall clock with one live
+//      application in front (brought forward by a tap on its hint), alone and with 30 live
+//      windows of other applications behind it, in alternating rounds ("RATIO
+//      compositor-hidden-window <behind / alone>"). Windows nobody sees should cost nothing.
+//   3. Switcher cost: the home process's CPU time per second and its resident memory with no
+//      clients and with those 30 live clients in the switcher, and the difference per window
+//      ("REPORT switcher-cost-per-window cpu_ms_per_s=... rss_kib=...").
+// Each figure is printed with its goal.
 // Runs inside the private test environment (scripts/bench compositor), whose scratch directory
 // holds the runtime directories; every process it starts dies with it.
 #include "benchsupport.h"
-#include "childprocess.h"
+#include "benchprocess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,11 +42,21 @@ namespace {
 constexpr int FirstFrameRuns = 20;
 constexpr int WarmUpRuns = 3;
 constexpr int LiveClients = 30;
+constexpr int HiddenRounds = 3;
 constexpr int SampleSeconds = 5;
+// How long the home screen shows the hint of a window that appeared behind the one in front.
+constexpr int HintSeconds = 5;
+// Frames a second that only a window in front gets: covers are asked for fewer.
+constexpr int FrontFps = 20;
 constexpr int StartTimeoutMs = 60000;
 constexpr int ClientTimeoutMs = 15000;
 // How long a compositor gets to clear away a client that has just gone.
 constexpr int SettleMs = 150;
+// The goals: hidden windows cost at most 5 % more than none; a window in the switcher a quarter
+// of the 43.5 ms of CPU a second it cost while every window got a frame each time the screen
+// was drawn.
+constexpr double HiddenWindowGoal = 1.05;
+constexpr double SwitcherCpuGoalMsPerSecond = 43.5 / 4;
 // A phone-sized portrait screen, for the X server and weston's output alike.
 constexpr int ScreenWidth = 720;
 constexpr int ScreenHeight = 1280;
@@ -62,30 +77,6 @@ struct ProcessSample
     qint64 rssKib = 0;
 };
 
-// Thrown on a failure, so that every process started so far is stopped on the way out.
-struct Failure
-{
-    QString message;
-};
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw Failure { message };
-}
-
-QString readLog(const QString &path)
-{
-    QFile log(path);
-    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(4000)) : QString();
-}
-
-QString makeRuntimeDirectory(const QString &path)
-{
-    if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        fail("cannot create " + path);
-    return path;
-}
-
 bool waitForFile(const QString &path, ChildProcess *owner, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -95,24 +86,6 @@ bool waitForFile(const QString &path, ChildProcess *owner, int timeoutMs)
         QThread::msleep(50);
     }
     return true;
-}
-
-std::unique_ptr<ChildProcess> start(const QString &program, const QStringList &arguments,
-                                    const QProcessEnvironment &environment, const QString &logFile = QString())
-{
-    auto process = std::make_unique<ChildProcess>();
-    process->setProcessEnvironment(environment);
-    if (logFile.isEmpty()) {
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->setStandardErrorFile(QProcess::nullDevice());
-    } else {
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setStandardOutputFile(logFile);
-    }
-    process->start(program, arguments);
-    if (!process->waitForStarted(10000))
-        fail("cannot start " + program);
-    return process;
 }
 
 QProcessEnvironment clientEnvironment(const Compositor &compositor)
@@ -158,44 +131,76 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The process's user and system time so far, in milliseconds.
-double cpuMs(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray content = stat.readAll();
-    // The command name in parentheses may hold spaces; the fields after it do not.
-    const QList<QByteArray> fields = content.mid(content.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
-qint64 rssKib(qint64 pid)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 ProcessSample sample(qint64 pid)
 {
-    const double before = cpuMs(pid);
+    const double before = processCpuMs(pid);
     QElapsedTimer wall;
     wall.start();
     QThread::sleep(SampleSeconds);
-    const double after = cpuMs(pid);
+    const double after = processCpuMs(pid);
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     if (before < 0 || after < 0)
-        fail("the home process is gone");
-    return { (after - before) / seconds, rssKib(pid) };
+        benchFail("the home process is gone");
+    return { (after - before) / seconds, processMemoryKib(pid, "VmRSS") };
+}
+
+// Taps the home window at a point, as a finger would.
+void tap(const QString &display, int x, int y)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    QProcess search;
+    search.setProcessEnvironment(environment);
+    search.start("xdotool", { "search", "--name", "^Home$" });
+    if (!search.waitForFinished(ClientTimeoutMs))
+        benchFail("xdotool did not answer");
+    const QByteArray window = search.readAllStandardOutput().split('\n').value(0).trimmed();
+    if (window.isEmpty())
+        benchFail("no home window on " + display);
+    QProcess click;
+    click.setProcessEnvironment(environment);
+    click.start("xdotool", { "mousemove", "--window", QString::fromLatin1(window), QString::number(x),
+                             QString::number(y), "click", "1" });
+    if (!click.waitForFinished(ClientTimeoutMs) || click.exitCode() != 0)
+        benchFail("xdotool could not tap the home window");
+}
+
+// Whether a live client says it draws at least `fps` frames a second within the time.
+bool drawsAtLeast(ChildProcess *client, int fps, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const QByteArray line = client->waitForLine("fps ", int(deadline.remainingTime()));
+        if (line.isEmpty())
+            return false;
+        if (line.mid(4).toInt() >= fps)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::unique_ptr<ChildProcess>> startLiveClients(const Compositor &compositor)
+{
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (int i = 0; i < LiveClients; ++i)
+        clients.push_back(startChild(FRAMECLIENT_PROGRAM, { "live" }, clientEnvironment(compositor)));
+    return clients;
+}
+
+void checkRunning(const std::vector<std::unique_ptr<ChildProcess>> &clients)
+{
+    for (const auto &client : clients) {
+        if (client->state() != QProcess::Running)
+            benchFail("a live client stopped while measured");
+    }
+}
+
+double mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / double(values.size());
 }
 
 void printFirstFrame(const Compositor &compositor, const QString &how)
@@ -211,22 +216,16 @@ int run()
 {
     const QString scratch = qEnvironmentVariable("QUILLET_TEST_TMPDIR");
     if (scratch.isEmpty() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        fail("run inside tests/harness/quillet-test-env (scripts/bench compositor does)");
+        benchFail("run inside tests/harness/quillet-test-env (scripts/bench compositor does)");
     const QString home = qEnvironmentVariable("HOME");
     // A device that has been through its start-up wizard: no start-up blanker over the home screen.
     QFile wizardDone(home + "/.korvo-startupwizard-usersession-done");
     if (!wizardDone.open(QIODevice::WriteOnly))
-        fail("cannot write to the scratch home " + home);
+        benchFail("cannot write to the scratch home " + home);
     wizardDone.close();
 
-    auto xvfb = start("Xvfb",
-                      { "-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
-                        "-nolisten", "tcp" },
-                      QProcessEnvironment::systemEnvironment());
-    const QByteArray displayNumber = xvfb->waitForLine("", StartTimeoutMs).trimmed();
-    if (displayNumber.isEmpty())
-        fail("Xvfb did not start");
-    const QString display = ':' + QString::fromLatin1(displayNumber);
+    QString display;
+    auto xvfb = startXvfb(ScreenWidth, ScreenHeight, &display);
 
     QProcessEnvironment graphical = QProcessEnvironment::systemEnvironment();
     graphical.insert("DISPLAY", display);
@@ -235,7 +234,7 @@ int run()
 
     Compositor quillet;
     quillet.name = "quillet";
-    quillet.runtimeDirectory = makeRuntimeDirectory(scratch + "/quillet-runtime");
+    quillet.runtimeDirectory = makePrivateDirectory(scratch + "/quillet-runtime");
     quillet.socket = "quillet-bench";
     QProcessEnvironment quilletEnvironment = graphical;
     quilletEnvironment.insert("QT_QPA_PLATFORM", "xcb");
@@ -245,16 +244,16 @@ int run()
     quilletEnvironment.insert("XDG_RUNTIME_DIR", quillet.runtimeDirectory);
     quilletEnvironment.insert("WAYLAND_DISPLAY", quillet.socket);
     const QString quilletLog = scratch + "/quillet.log";
-    quillet.process = start(QUILLET_PROGRAM, {}, quilletEnvironment, quilletLog);
+    quillet.process = startChild(QUILLET_PROGRAM, {}, quilletEnvironment, quilletLog);
     if (!waitForFile(quillet.runtimeDirectory + '/' + quillet.socket, quillet.process.get(), StartTimeoutMs))
-        fail("quillet opened no Wayland socket; its log:\n" + readLog(quilletLog));
+        benchFail("quillet opened no Wayland socket; its log:\n" + readLog(quilletLog));
     // The home screen finishes loading after the socket opens: the warm-up clients wait for it.
     if (!warmUp(quillet))
-        fail("no client got a first frame from quillet");
+        benchFail("no client got a first frame from quillet");
 
     Compositor weston;
     weston.name = "weston";
-    weston.runtimeDirectory = makeRuntimeDirectory(scratch + "/weston-runtime");
+    weston.runtimeDirectory = makePrivateDirectory(scratch + "/weston-runtime");
     weston.socket = "weston-bench";
     QProcessEnvironment westonEnvironment = graphical;
     westonEnvironment.insert("XDG_RUNTIME_DIR", weston.runtimeDirectory);
@@ -269,7 +268,7 @@ int run()
         { "headless backend, desktop shell, pixman", { "--backend=headless-backend.so", "--use-pixman" } },
     };
     for (const auto &setup : setups) {
-        weston.process = start("weston", setup.second + common, westonEnvironment, westonLog);
+        weston.process = startChild("weston", setup.second + common, westonEnvironment, westonLog);
         if (waitForFile(weston.runtimeDirectory + '/' + weston.socket, weston.process.get(), StartTimeoutMs)
             && warmUp(weston)) {
             westonSetup = setup.first;
@@ -278,7 +277,7 @@ int run()
         weston.process->stop();
     }
     if (westonSetup.isEmpty())
-        fail("weston served no client; its log:\n" + readLog(westonLog));
+        benchFail("weston served no client; its log:\n" + readLog(westonLog));
 
     // Interleaved, each compositor first in every other round, so slow spells of the machine hit
     // both alike.
@@ -289,7 +288,7 @@ int run()
         for (Compositor *compositor : order) {
             const double us = firstFrameUs(*compositor);
             if (us <= 0)
-                fail("a client got no first frame from " + compositor->name);
+                benchFail("a client got no first frame from " + compositor->name);
             compositor->firstFrameUs.push_back(us);
         }
     }
@@ -301,29 +300,53 @@ int run()
     const qint64 homePid = quillet.process->processId();
     QThread::sleep(1);
     const ProcessSample idle = sample(homePid);
+
+    // An application in front: it shows behind the home screen, which announces it with a hint
+    // at the bottom; a tap on the hint brings it forward.
+    auto front = startChild(FRAMECLIENT_PROGRAM, { "live" }, clientEnvironment(quillet));
+    if (front->waitForLine("first-frame", StartTimeoutMs).isEmpty())
+        benchFail("the front client got no first frame from quillet");
+    tap(display, ScreenWidth / 2, ScreenHeight - 48);
+    if (!drawsAtLeast(front.get(), FrontFps, StartTimeoutMs))
+        benchFail("the front client did not come to the front");
+
+    // Windows of other applications appear behind it: announced, never shown.
+    std::vector<double> alone;
+    std::vector<double> behind;
     std::vector<std::unique_ptr<ChildProcess>> clients;
-    for (int i = 0; i < LiveClients; ++i)
-        clients.push_back(start(FRAMECLIENT_PROGRAM, { "live" }, clientEnvironment(quillet)));
-    // A window is in the switcher once its first buffer is committed, which comes before the
-    // done of the frame callback sent with it.
+    for (int round = 0; round < HiddenRounds; ++round) {
+        clients.clear();
+        QThread::sleep(1);
+        alone.push_back(sample(homePid).cpuMsPerSecond);
+        clients = startLiveClients(quillet);
+        QThread::sleep(HintSeconds + 1);
+        behind.push_back(sample(homePid).cpuMsPerSecond);
+        checkRunning(clients);
+    }
+
+    // The front application leaves: the home screen comes back with the 30 windows' covers.
+    front->stop();
     for (const auto &client : clients) {
         if (client->waitForLine("first-frame", StartTimeoutMs).isEmpty())
-            fail("a live client got no first frame from quillet");
+            benchFail("a live client got no first frame from quillet once its cover showed");
     }
     QThread::sleep(1);
     const ProcessSample busy = sample(homePid);
-    for (const auto &client : clients) {
-        if (client->state() != QProcess::Running)
-            fail("a live client stopped while measured");
-    }
+    checkRunning(clients);
 
     std::printf("home process, no clients: %.1f ms CPU per s, %lld KiB resident\n", idle.cpuMsPerSecond,
                 static_cast<long long>(idle.rssKib));
-    std::printf("home process, %d live clients: %.1f ms CPU per s, %lld KiB resident\n", LiveClients,
+    std::printf("home process, an application in front: %.1f ms CPU per s; with %d live windows behind it: %.1f "
+                "(means of %d rounds)\n",
+                mean(alone), LiveClients, mean(behind), HiddenRounds);
+    std::printf("home process, %d live clients in the switcher: %.1f ms CPU per s, %lld KiB resident\n", LiveClients,
                 busy.cpuMsPerSecond, static_cast<long long>(busy.rssKib));
+    const double switcherCpu = (busy.cpuMsPerSecond - idle.cpuMsPerSecond) / LiveClients;
+    std::printf("goal: compositor-hidden-window at most %.2f, switcher-cost-per-window cpu_ms_per_s under %.1f\n",
+                HiddenWindowGoal, SwitcherCpuGoalMsPerSecond);
     std::printf("RATIO compositor-first-frame %.3f\n", median(quillet.firstFrameUs) / median(weston.firstFrameUs));
-    std::printf("REPORT switcher-cost-per-window cpu_ms_per_s=%.2f rss_kib=%.0f\n",
-                (busy.cpuMsPerSecond - idle.cpuMsPerSecond) / LiveClients,
+    std::printf("RATIO compositor-hidden-window %.3f\n", mean(behind) / mean(alone));
+    std::printf("REPORT switcher-cost-per-window cpu_ms_per_s=%.2f rss_kib=%.0f\n", switcherCpu,
                 double(busy.rssKib - idle.rssKib) / LiveClients);
     return 0;
 }
@@ -333,7 +356,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     try {
         return run();
-    } catch (const Failure &failure) {
+    } catch (const BenchFailure &failure) {
         std::fprintf(stderr, "bench_compositor: %s\n", qPrintable(failure.message));
         return 1;
     }

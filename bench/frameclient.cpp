@@ -6,7 +6,8 @@
 //                       the buffer it drew, then exits
 //   frameclient live    prints "first-frame" at that point, then draws a new frame on every
 //                       frame callback (a 256 x 256 window, like weston's simple-shm demo) until
-//                       killed or disconnected
+//                       killed or disconnected, printing "fps N" once a second while it draws
+//                       (N frame callbacks in that second)
 #include "xdg-shell-client-protocol.h"
 
 #include <cstdint>
@@ -57,6 +58,9 @@ struct Client
     bool live = false;
     bool firstFrameDone = false;
     uint32_t frameCount = 0;
+    // Frame callbacks since the last "fps" line, and when that was.
+    int framesThisSecond = 0;
+    int64_t secondStartUs = 0;
 };
 
 void draw(Client *client);
@@ -96,8 +100,19 @@ void frameDone(void *data, wl_callback *callback, uint32_t)
     wl_callback_destroy(callback);
     auto *client = static_cast<Client *>(data);
     client->firstFrameDone = true;
-    if (client->live)
-        draw(client);
+    if (!client->live)
+        return;
+    ++client->framesThisSecond;
+    const int64_t now = nowUs();
+    if (now - client->secondStartUs >= 1000000) {
+        if (client->secondStartUs > 0) {
+            std::printf("fps %d\n", client->framesThisSecond);
+            std::fflush(stdout);
+        }
+        client->framesThisSecond = 0;
+        client->secondStartUs = now;
+    }
+    draw(client);
 }
 const wl_callback_listener FrameListener = { frameDone };
 
