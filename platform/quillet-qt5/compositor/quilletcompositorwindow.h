@@ -38,7 +38,7 @@ public:
     // Between 0 and 60 frames a second; other values are taken to the nearer end.
     void setCoverFrameRate(qreal framesPerSecond);
 
-    static constexpr qreal DefaultCoverFrameRate = 10;
+    static constexpr qreal DefaultCoverFrameRate = 5;
     static constexpr qreal MaximumCoverFrameRate = 60;
 
 signals:
