@@ -139,6 +139,9 @@ HomeWindow *HomeApplication::mainWindowInstance()
     if (!m_mainWindow) {
         m_mainWindow = new HomeWindow;
         m_mainWindow->setTitle(QStringLiteral("Home"));
+        // Seldom hidden, and then soon back: its scene stays ready.
+        m_mainWindow->setPersistentSceneGraph(true);
+        m_mainWindow->setPersistentOpenGLContext(true);
         // The home screen covers the screen even where nothing enforces full-screen windows.
         if (QScreen *screen = primaryScreen())
             m_mainWindow->setGeometry(QRect(QPoint(0, 0), screen->size()));

@@ -34,6 +34,11 @@ HomeWindow::HomeWindow(QWindow *parent)
     : QQuickWindow(parent)
     , m_context(new QQmlContext(sharedEngine()->rootContext(), this))
 {
+    // A hidden window gives back its scene graph and its graphics context, and with them its
+    // render thread: the shell's windows spend most of their life hidden. The home window keeps
+    // its own (the application object says so).
+    setPersistentSceneGraph(false);
+    setPersistentOpenGLContext(false);
     // The size signals come also while the window is hidden, unlike resize events.
     connect(this, &QWindow::widthChanged, this, &HomeWindow::fitRootItem);
     connect(this, &QWindow::heightChanged, this, &HomeWindow::fitRootItem);

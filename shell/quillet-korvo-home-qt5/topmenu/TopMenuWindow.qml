@@ -13,6 +13,7 @@ Rectangle {
     // Called by the home program when the power key asks for the menu.
     function powerButtonTriggered() {
         powerMenuRequests++
+        Window.window.show()
         Window.window.raise()
     }
 
