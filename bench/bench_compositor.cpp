@@ -21,7 +21,6 @@
 #include "benchsupport.h"
 #include "benchprocess.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,13 +121,6 @@ bool warmUp(Compositor &compositor)
             return false;
     }
     return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 ProcessSample sample(qint64 pid)
@@ -353,11 +345,5 @@ int run()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    try {
-        return run();
-    } catch (const BenchFailure &failure) {
-        std::fprintf(stderr, "bench_compositor: %s\n", qPrintable(failure.message));
-        return 1;
-    }
+    return runBenchProgram(argc, argv, "bench_compositor", run);
 }

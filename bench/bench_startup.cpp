@@ -10,7 +10,6 @@
 // reference shell shows them. Runs inside the private test environment (scripts/bench startup).
 #include "benchprocess.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,13 +42,6 @@ struct Program
     std::vector<double> peakKib;
     std::vector<double> idleKib;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The names the launcher shows: application entries in the system's applications directory
 // that are meant to be shown.
@@ -263,11 +255,5 @@ int run()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    try {
-        return run();
-    } catch (const BenchFailure &failure) {
-        std::fprintf(stderr, "bench_startup: %s\n", qPrintable(failure.message));
-        return 1;
-    }
+    return runBenchProgram(argc, argv, "bench_startup", run);
 }

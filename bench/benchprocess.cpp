@@ -1,7 +1,10 @@
 #include "benchprocess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -11,6 +14,26 @@ constexpr int StartTimeoutMs = 60000;
 void benchFail(const QString &message)
 {
     throw BenchFailure { message };
+}
+
+int runBenchProgram(int argc, char **argv, const char *name, const std::function<int()> &body)
+{
+    QCoreApplication application(argc, argv);
+    try {
+        return body();
+    } catch (const BenchFailure &failure) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(failure.message));
+        return 1;
+    }
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::unique_ptr<ChildProcess> startChild(const QString &program, const QStringList &arguments,

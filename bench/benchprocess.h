@@ -5,7 +5,9 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // What the benchmarks that drive whole programs share: starting them, a virtual X server, and
 // reading a process's CPU time and memory from /proc.
@@ -16,6 +18,13 @@ struct BenchFailure
     QString message;
 };
 [[noreturn]] void benchFail(const QString &message);
+
+// Runs a benchmark program's body inside a Qt application: a failure is printed as
+// "<name>: <message>" and gives the exit code 1.
+int runBenchProgram(int argc, char **argv, const char *name, const std::function<int()> &body);
+
+// The middle value; the mean of the two middle ones for an even count.
+double median(std::vector<double> values);
 
 // Starts a program; its output goes to `logFile`, or only its standard output is kept for
 // reading when there is none.
