@@ -22,9 +22,9 @@ class TreeItem;
 // replaces an earlier one at the same path), follows the directory with a debounced rescan,
 // hides the entry paths the system masks and installs the catalogues the files name.
 //
-// Entry files decide which pages open and which D-Bus calls run, so only trusted files are read:
-// a regular file (never a symbolic link) owned by the expected owner (root) and not writable by
-// group or others, at most MaxFileSize bytes. Anything else is skipped with a warning.
+// Entry files are read as packages install them: links are followed and any owner and mode is
+// taken. Only regular files of at most MaxFileSize bytes are read; anything else is skipped with a
+// warning.
 //
 // When a file that defined a path goes, the path falls back to the latest remaining file that
 // defines it; a masked path that still has children from other files stays as an empty
