@@ -205,11 +205,11 @@ int main(int argc, char **argv)
     const double ours1k = reporter.realTime("BM_OurModels/1000/repeats:7/manual_time_min");
     const double ours10k = reporter.realTime("BM_OurModels/10000/repeats:7/manual_time_min");
     const bool complete = reporter.printRatio("notifications-10k", "BM_OurModels/10000/repeats:7/manual_time_min",
-                                              "BM_StockProxy/10000/repeats:7/manual_time_min");
+                                              "BM_StockProxy/10000/repeats:7/manual_time_min", 0.5);
     if (!complete || ours1k <= 0) {
         std::fprintf(stderr, "missing benchmark runs\n");
         return 1;
     }
-    std::printf("RATIO notifications-growth %.3f\n", ours10k / (10 * ours1k));
+    RatioReporter::printRatioLine("notifications-growth", ours10k / (10 * ours1k));
     return 0;
 }

@@ -149,7 +149,8 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     writeFixture();
     return runBenchmarks(argc, argv,
-                         { { QStringLiteral("settings-scan"), QStringLiteral("BM_FirstScan"), QStringLiteral("BM_RawJsonParse") },
+                         { { QStringLiteral("settings-scan"), QStringLiteral("BM_FirstScan"), QStringLiteral("BM_RawJsonParse"),
+                             1.5 },
                            { QStringLiteral("settings-rescan"), QStringLiteral("BM_RescanOneFileRemoved"),
                              QStringLiteral("BM_FirstScan") } });
 }

@@ -10,7 +10,8 @@ int runBenchmarks(int argc, char **argv, const QVector<BenchRatio> &ratios)
 
     int status = 0;
     for (const BenchRatio &ratio : ratios) {
-        if (!reporter.printRatio(qPrintable(ratio.name), ratio.ours.toStdString(), ratio.baseline.toStdString())) {
+        if (!reporter.printRatio(qPrintable(ratio.name), ratio.ours.toStdString(), ratio.baseline.toStdString(),
+                                 ratio.goal)) {
             std::fprintf(stderr, "missing benchmark for ratio %s\n", qPrintable(ratio.name));
             status = 1;
         }

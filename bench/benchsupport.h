@@ -9,12 +9,14 @@
 #include <vector>
 
 // One comparison a benchmark program reports: the time of `ours` divided by that of `baseline`
-// (both names of registered benchmarks), printed as "RATIO <name> <value>".
+// (both names of registered benchmarks), printed as "RATIO <name> <value>", followed by
+// "(goal <= <goal>)" when the comparison has a goal.
 struct BenchRatio
 {
     QString name;
     QString ours;
     QString baseline;
+    double goal = 0; // the highest ratio the code is meant to reach; 0: none
 };
 
 // The machine's other load only ever adds time: a comparison under load takes the fastest of

@@ -34,14 +34,24 @@ public:
         return found == m_realTimes.end() ? 0.0 : found->second;
     }
 
-    // Prints "RATIO <name> <ours / baseline>"; false when either did not run.
-    bool printRatio(const char *name, const std::string &ours, const std::string &baseline) const
+    // Prints "RATIO <name> <ours / baseline>", with "(goal <= <goal>)" after it when the ratio
+    // has a goal (a positive one); false when either did not run.
+    bool printRatio(const char *name, const std::string &ours, const std::string &baseline, double goal = 0) const
     {
         const double baselineTime = realTime(baseline);
         if (baselineTime <= 0 || realTime(ours) <= 0)
             return false;
-        std::printf("RATIO %s %.3f\n", name, realTime(ours) / baselineTime);
+        printRatioLine(name, realTime(ours) / baselineTime, goal);
         return true;
+    }
+
+    // The line of one ratio, for ratios a program computes itself.
+    static void printRatioLine(const char *name, double ratio, double goal = 0)
+    {
+        if (goal > 0)
+            std::printf("RATIO %s %.3f (goal <= %g)\n", name, ratio, goal);
+        else
+            std::printf("RATIO %s %.3f\n", name, ratio);
     }
 
 private:

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-template <typename T>
-void GroupSummary::fold(T &common, bool &differs, const T &value)
+template <typename T, typename Read>
+void GroupSummary::fold(T &common, bool &differs, const Read &read)
 {
-    if (memberCount == 0)
-        common = value;
-    else if (!differs && common != value) {
+    if (memberCount == 0) {
+        common = read();
+    } else if (!differs && common != read()) {
         differs = true;
         common = T();
     }
@@ -17,26 +17,30 @@ void GroupSummary::fold(T &common, bool &differs, const T &value)
 
 void GroupSummary::add(const QuilletNotification *member, const NotificationRank &rank, bool first)
 {
-    fold(appName, m_appNameDiffers, member->appName());
-    fold(summary, m_summaryDiffers, member->summary());
-    fold(body, m_bodyDiffers, member->body());
-    fold(actions, m_actionsDiffer, member->actions());
-    fold(icon, m_iconDiffers, member->icon());
-    fold(previewIcon, m_previewIconDiffers, member->previewIcon());
-    fold(previewSummary, m_previewSummaryDiffers, member->previewSummary());
-    fold(previewBody, m_previewBodyDiffers, member->previewBody());
-    fold(category, m_categoryDiffers, member->category());
+    fold(appName, m_appNameDiffers, [member] { return member->appName(); });
+    fold(summary, m_summaryDiffers, [member] { return member->summary(); });
+    fold(body, m_bodyDiffers, [member] { return member->body(); });
+    fold(actions, m_actionsDiffer, [member] { return member->actions(); });
+    fold(icon, m_iconDiffers, [member] { return member->icon(); });
+    fold(previewIcon, m_previewIconDiffers, [member] { return member->previewIcon(); });
+    fold(previewSummary, m_previewSummaryDiffers, [member] { return member->previewSummary(); });
+    fold(previewBody, m_previewBodyDiffers, [member] { return member->previewBody(); });
+    fold(category, m_categoryDiffers, [member] { return member->category(); });
 
-    const QString memberAppIcon = member->appIcon();
-    if (!memberAppIcon.isEmpty() && (appIcon.isEmpty() || rank.outranks(m_appIconRank))) {
-        appIcon = memberAppIcon;
-        m_appIconRank = rank;
+    // Only a member that would take the icon's place is asked for its icon.
+    if (appIcon.isEmpty() || rank.outranks(m_appIconRank)) {
+        const QString memberAppIcon = member->appIcon();
+        if (!memberAppIcon.isEmpty()) {
+            appIcon = memberAppIcon;
+            m_appIconRank = rank;
+        }
     }
 
-    const QVariantList memberRemoteActions = member->remoteActions();
     if (memberCount == 0) {
-        remoteActions = memberRemoteActions;
-    } else {
+        remoteActions = member->remoteActions();
+    } else if (!remoteActions.isEmpty()) {
+        // Nothing is shared with a list that is empty already.
+        const QVariantList memberRemoteActions = member->remoteActions();
         // The shared ones, in the order of whichever list belongs to the first member.
         const QVariantList &ordered = first ? memberRemoteActions : remoteActions;
         const QVariantList &other = first ? remoteActions : memberRemoteActions;

@@ -39,9 +39,10 @@ public:
     QVariantList remoteActions; // those of every member, in the first member's order
 
 private:
-    // A value the members share; one that differs leaves it empty for good.
-    template <typename T>
-    void fold(T &common, bool &differs, const T &value);
+    // A value the members share; one that differs leaves it empty for good. The member's value
+    // is read only while it can still matter: reading a value costs a lookup in its hints.
+    template <typename T, typename Read>
+    void fold(T &common, bool &differs, const Read &read);
 
     NotificationRank m_appIconRank;
     bool m_appNameDiffers = false;

@@ -1,5 +1,7 @@
 #include "korvonotificationgroupmodel.h"
 
+#include "korvonotificationlistmodel.h"
+
 #include "notificationgroup.h"
 #include "quilletnotification.h"
 
@@ -41,10 +43,15 @@ void KorvoNotificationGroupModel::setSourceModel(QAbstractListModel *source)
     m_sourcePopulated = QMetaProperty();
     m_connected = false;
     m_source = source;
+    m_listSource = nullptr;
 
     if (source) {
         connect(source, &QObject::destroyed, this, &KorvoNotificationGroupModel::sourceDestroyed);
         m_objectRole = source->roleNames().key(QByteArrayLiteral("object"), -1);
+        // Exactly a notification list: its object role gives the object of the row as it is.
+        if (source->metaObject() == &KorvoNotificationListModel::staticMetaObject
+            && m_objectRole == QObjectListModel::ObjectRole)
+            m_listSource = static_cast<QObjectListModel *>(source);
         const QMetaObject *metaObject = source->metaObject();
         m_sourcePopulated = metaObject->property(metaObject->indexOfProperty("populated"));
         if (m_sourcePopulated.isReadable()) {
@@ -152,6 +159,13 @@ QPair<NotificationGroup *, bool> KorvoNotificationGroupModel::groupForNotificati
     // Each notification without a value has a group of its own.
     if (key.isNull())
         return { new NotificationGroup(QVariant()), true };
+    if (key.userType() == QMetaType::QString) {
+        NotificationGroup *&slot = m_groupsByText[key.toString()];
+        if (slot)
+            return { slot, false };
+        slot = new NotificationGroup(key);
+        return { slot, true };
+    }
     const auto found = m_groupsByKey.find(key);
     if (found != m_groupsByKey.end())
         return { found->second, false };
@@ -194,6 +208,7 @@ void KorvoNotificationGroupModel::sourceDestroyed()
     clear();
     disconnect(m_clearForwarding);
     m_source = nullptr;
+    m_listSource = nullptr;
     m_objectRole = -1;
     m_sourcePopulated = QMetaProperty();
     m_connected = false;
@@ -238,12 +253,15 @@ void KorvoNotificationGroupModel::clear()
     qDeleteAll(m_groups);
     m_groups.clear();
     m_placedRanks.clear();
+    m_groupsByText.clear();
     m_groupsByKey.clear();
     m_groupOf.clear();
 }
 
 QObject *KorvoNotificationGroupModel::objectAt(int sourceRow) const
 {
+    if (m_listSource)
+        return m_listSource->get(sourceRow);
     return m_source->data(m_source->index(sourceRow, 0), m_objectRole).value<QObject *>();
 }
 
@@ -384,11 +402,25 @@ void KorvoNotificationGroupModel::removeFromGroup(int row, const QList<QObject *
     m_groups.removeAt(row);
     m_placedRanks.remove(group);
     endRemoveRows();
-    const auto keyed = m_groupsByKey.find(group->key());
-    if (!group->key().isNull() && keyed != m_groupsByKey.end() && keyed->second == group)
-        m_groupsByKey.erase(keyed);
+    forgetKey(group);
     // QML may still hold the group until control returns to the event loop.
     group->deleteLater();
+}
+
+void KorvoNotificationGroupModel::forgetKey(const NotificationGroup *group)
+{
+    const QVariant key = group->key();
+    if (key.isNull())
+        return;
+    if (key.userType() == QMetaType::QString) {
+        const auto keyed = m_groupsByText.find(key.toString());
+        if (keyed != m_groupsByText.end() && *keyed == group)
+            m_groupsByText.erase(keyed);
+        return;
+    }
+    const auto keyed = m_groupsByKey.find(key);
+    if (keyed != m_groupsByKey.end() && keyed->second == group)
+        m_groupsByKey.erase(keyed);
 }
 
 void KorvoNotificationGroupModel::notificationChanged(QuilletNotification *notification)

@@ -14,6 +14,7 @@
 #include <map>
 
 class NotificationGroup;
+class QObjectListModel;
 class QuilletNotification;
 
 // Groups the notifications of a source list model (one with an "object" role, normally a
@@ -88,6 +89,8 @@ private:
     void addToGroup(QuilletNotification *notification, NotificationGroup *group, bool created);
     // Takes notifications out of the group at `row`: the whole row goes with its last member.
     void removeFromGroup(int row, const QList<QObject *> &notifications);
+    // Drops the group from the groups by key, when it is the one there.
+    void forgetKey(const NotificationGroup *group);
     void notificationChanged(QuilletNotification *notification);
     // The value a notification is grouped by; null when grouping is off or it has none.
     QVariant groupKeyOf(const QuilletNotification *notification) const;
@@ -102,6 +105,8 @@ private:
     void emitItemCountChangedSince(int oldCount);
 
     QPointer<QAbstractListModel> m_source;
+    // The source when it is a notification list, whose rows are read without a variant.
+    QObjectListModel *m_listSource = nullptr;
     int m_objectRole = -1;
     QMetaProperty m_sourcePopulated;
     bool m_connected = false;
@@ -112,6 +117,8 @@ private:
     // The rank each group was placed by. Rows stay in this order while a changed group waits to
     // be moved, so its row is found by binary search.
     QHash<const NotificationGroup *, NotificationRank> m_placedRanks;
+    // Groups by their key: text keys (the usual kind) by hash, other values by their order.
+    QHash<QString, NotificationGroup *> m_groupsByText;
     std::map<QVariant, NotificationGroup *, VariantLess> m_groupsByKey;
     // The group of every grouped notification. A notification destroyed without its row being
     // removed first leaves its entry behind, with a group that no longer holds it or is gone.

@@ -139,6 +139,8 @@ int KorvoNotificationListModel::insertionRow(QuilletNotification *notification)
                                                     [this](int r) { return rankAt(r); });
     if (m_rebuilding)
         insertRank(row, rank);
+    else
+        m_lastPlaced = { notification, rank };
     return row;
 }
 
@@ -184,8 +186,12 @@ NotificationRank KorvoNotificationListModel::rankOfRow(int row) const
 
 void KorvoNotificationListModel::rowsInserted(int first, int last)
 {
-    for (int row = first; row <= last; ++row)
-        insertRank(row, rankOfRow(row));
+    for (int row = first; row <= last; ++row) {
+        // The row insertionRow() has just placed: its rank is known.
+        const bool placed = m_lastPlaced.notification && get(row) == m_lastPlaced.notification;
+        insertRank(row, placed ? m_lastPlaced.rank : rankOfRow(row));
+    }
+    m_lastPlaced = {};
 }
 
 void KorvoNotificationListModel::rowsRemoved(int first, int last)
@@ -196,6 +202,7 @@ void KorvoNotificationListModel::rowsRemoved(int first, int last)
 void KorvoNotificationListModel::rowsMoved(int first, int last, int destination)
 {
     // A row moves because its rank changed: it is ranked anew where it lands.
+    m_lastPlaced = {};
     removeRanks(first, last);
     const int to = destination > first ? destination - (last - first + 1) : destination;
     for (int row = to; row <= to + last - first; ++row)
@@ -204,6 +211,7 @@ void KorvoNotificationListModel::rowsMoved(int first, int last, int destination)
 
 void KorvoNotificationListModel::rowsChanged(int first, int last)
 {
+    m_lastPlaced = {};
     for (int row = first; row <= last; ++row)
         setRank(row, rankOfRow(row));
 }
@@ -212,6 +220,7 @@ void KorvoNotificationListModel::rebuildStarted()
 {
     m_rowRanks.clear();
     m_placedRanks.clear();
+    m_lastPlaced = {};
     m_rebuilding = true;
 }
 

@@ -71,6 +71,13 @@ private:
     // During a full rebuild the base lists notifications without row signals, each at the row
     // insertionRow() gave.
     bool m_rebuilding = false;
+    // The notification insertionRow() placed last and the rank it placed it by, until its row
+    // is inserted.
+    struct Placed
+    {
+        const QObject *notification = nullptr;
+        NotificationRank rank;
+    } m_lastPlaced;
 };
 
 #endif

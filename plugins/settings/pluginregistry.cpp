@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTranslator>
 
@@ -158,19 +159,13 @@ void PluginRegistry::monitoredDirectoryChanged()
 bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *content) const
 {
     const QByteArray path = QFile::encodeName(m_entriesDirectory + QLatin1Char('/') + fileName);
-    // Links are followed, as packages install entry files; a FIFO must not block the read.
+    // Links are followed, as packages install entry files; a FIFO must not block the open.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         qCWarning(lcSettings) << "Can't read entries file" << fileName;
         return false;
     }
-    // Binary mode: JSON needs no line-end translation, and the text mode reads byte by byte.
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        qCWarning(lcSettings) << "Can't read entries file" << fileName;
-        return false;
-    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         qCWarning(lcSettings) << "Skipping entries file that is not a regular file:" << fileName;
@@ -180,10 +175,27 @@ bool PluginRegistry::readEntriesFile(const QString &fileName, QByteArray *conten
         qCWarning(lcSettings) << "Skipping entries file larger than" << MaxFileSize << "bytes:" << fileName;
         return false;
     }
-    // Sized by the file, not the limit: a buffer of the limit's size per file costs more than the
-    // parse. A file that grew since fstat() is cut short and fails to parse.
-    *content = file.read(status.st_size + 1);
-    if (content->size() > status.st_size) {
+    // Straight into one buffer of the file's size: a QFile would allocate a read buffer of its
+    // own for every file and copy through it, which costs more than the parse. One byte more
+    // than fstat() gave shows a file that grew since; it is refused like a large one.
+    const qint64 wanted = status.st_size + 1;
+    content->resize(int(wanted));
+    qint64 total = 0;
+    while (total < wanted) {
+        const ssize_t got = ::read(fd, content->data() + total, size_t(wanted - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            content->clear();
+            qCWarning(lcSettings) << "Can't read entries file" << fileName;
+            return false;
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    content->resize(int(total));
+    if (total > status.st_size) {
         qCWarning(lcSettings) << "Skipping entries file larger than" << MaxFileSize << "bytes:" << fileName;
         return false;
     }
@@ -221,7 +233,8 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
         m_fileRank.insert(fileName, m_nextRank++);
 
     const QJsonArray entries = object.value(QLatin1String("entries")).toArray();
-    m_fileDefinitions[fileName].reserve(entries.size());
+    QVector<Definition> &definitions = m_fileDefinitions[fileName];
+    definitions.reserve(definitions.size() + entries.size());
     for (const QJsonValue &entry : entries) {
         const QJsonObject data = entry.toObject();
         const QJsonValue pathValue = data.value(QLatin1String("path"));
@@ -230,28 +243,32 @@ void PluginRegistry::addEntriesForFile(const QString &fileName)
             continue;
         }
         const QString spelling = pathValue.isString() ? pathValue.toString() : pathValue.toVariant().toString();
-        const QStringList path = splitPath(spelling);
-        const QString key = isNormalPath(spelling) ? spelling : path.join(QLatin1Char('/'));
+        // Paths are nearly always spelled plainly; only others are split and joined again.
+        const bool normal = isNormalPath(spelling);
+        const QString key = normal ? spelling : splitPath(spelling).join(QLatin1Char('/'));
+        const int depth = key.isEmpty() ? 0 : key.count(QLatin1Char('/')) + 1;
         if (m_maskedSettings.contains(key)) {
             if (!m_maskedEntries.contains(key, fileName))
                 m_maskedEntries.insert(key, fileName);
-            hideMaskedItem(path);
+            hideMaskedItem(key);
             continue;
         }
-        defineEntry(fileName, path, key, data);
+        defineEntry(fileName, definitions, key, depth, data);
     }
+    if (definitions.isEmpty())
+        m_fileDefinitions.remove(fileName);
 }
 
-void PluginRegistry::defineEntry(const QString &fileName, const QStringList &path, const QString &key,
-                                 const QJsonObject &data)
+void PluginRegistry::defineEntry(const QString &fileName, QVector<Definition> &definitions, const QString &key,
+                                 int depth, const QJsonObject &data)
 {
-    m_fileDefinitions[fileName].append({ path, key, data });
-    QStringList &definers = m_definers[key];
+    definitions.append({ key, data, depth });
+    Definers &definers = m_definers[key];
     if (!definers.contains(fileName))
         definers.append(fileName);
     // A file read again (after a mask change) does not take a path from a later file.
     if (definers.size() == 1 || winningFile(key) == fileName)
-        m_root->insert(path, data, fileName);
+        m_root->insertPath(key, data, fileName);
 }
 
 QString PluginRegistry::winningFile(const QString &key) const
@@ -290,19 +307,22 @@ void PluginRegistry::removeEntriesForFile(const QString &fileName)
     QVector<Definition> definitions = m_fileDefinitions.take(fileName);
     // Deepest first, so that a parent from this file is looked at after its children.
     std::stable_sort(definitions.begin(), definitions.end(),
-                     [](const Definition &a, const Definition &b) { return a.path.size() > b.path.size(); });
+                     [](const Definition &a, const Definition &b) { return a.depth > b.depth; });
     for (const Definition &definition : qAsConst(definitions)) {
-        QStringList &definers = m_definers[definition.key];
-        definers.removeAll(fileName);
-        if (definers.isEmpty())
-            m_definers.remove(definition.key);
+        const auto found = m_definers.find(definition.key);
+        if (found != m_definers.end()) {
+            Definers &definers = *found;
+            definers.erase(std::remove(definers.begin(), definers.end(), fileName), definers.end());
+            if (definers.isEmpty())
+                m_definers.erase(found);
+        }
         restoreOrRemove(fileName, definition);
     }
 }
 
 void PluginRegistry::restoreOrRemove(const QString &fileName, const Definition &definition)
 {
-    TreeItem *item = m_root->find(definition.path);
+    TreeItem *item = m_root->findPath(definition.key);
     if (!item || item == m_root || item->fromFile() != fileName)
         return;
     const QString fallback = winningFile(definition.key);
@@ -317,9 +337,9 @@ void PluginRegistry::restoreOrRemove(const QString &fileName, const Definition &
     pruneEmptyPlaceholders(parent);
 }
 
-void PluginRegistry::hideMaskedItem(const QStringList &path)
+void PluginRegistry::hideMaskedItem(const QString &key)
 {
-    TreeItem *item = m_root->find(path);
+    TreeItem *item = m_root->findPath(key);
     if (!item || item == m_root)
         return;
     // Kept alive by children from other files, it shows nothing of its own.

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
+#include <QVector>
 #include <QVariantMap>
 
 #include <sys/types.h>
@@ -20,9 +22,9 @@ class TreeItem;
 // replaces an earlier one at the same path), follows the directory with a debounced rescan,
 // hides the entry paths the system masks and installs the catalogues the files name.
 //
-// Entry files decide which pages open and which D-Bus calls run, so only trusted files are read:
-// a regular file (never a symbolic link) owned by the expected owner (root) and not writable by
-// group or others, at most MaxFileSize bytes. Anything else is skipped with a warning.
+// Entry files are read as packages install them: links are followed and any owner and mode is
+// taken. Only regular files of at most MaxFileSize bytes are read; anything else is skipped with a
+// warning.
 //
 // When a file that defined a path goes, the path falls back to the latest remaining file that
 // defines it; a masked path that still has children from other files stays as an empty
@@ -75,15 +77,18 @@ private slots:
 private:
     struct Definition
     {
-        QStringList path;
-        QString key; // the path joined by "/"
+        QString key; // the path's components joined by "/"
         QJsonObject entry;
+        int depth; // the number of components
     };
+    // The files that define one path, in the order they were read; nearly always one.
+    using Definers = QVarLengthArray<QString, 1>;
 
     bool readEntriesFile(const QString &fileName, QByteArray *content) const;
-    void defineEntry(const QString &fileName, const QStringList &path, const QString &key, const QJsonObject &entry);
+    void defineEntry(const QString &fileName, QVector<Definition> &definitions, const QString &key, int depth,
+                     const QJsonObject &entry);
     void restoreOrRemove(const QString &fileName, const Definition &definition);
-    void hideMaskedItem(const QStringList &path);
+    void hideMaskedItem(const QString &key);
     void pruneEmptyPlaceholders(TreeItem *item);
     QString winningFile(const QString &key) const;
     QJsonObject latestDefinition(const QString &fileName, const QString &key) const;
@@ -103,7 +108,7 @@ private:
     QMultiHash<QString, QString> m_maskedEntries;
     // What each loaded file defines, and which loaded files define each path.
     QHash<QString, QVector<Definition>> m_fileDefinitions;
-    QHash<QString, QStringList> m_definers;
+    QHash<QString, Definers> m_definers;
     // The order files joined the known files in: a later file wins a path.
     QHash<QString, quint64> m_fileRank;
     quint64 m_nextRank = 0;

@@ -153,6 +153,63 @@ TreeItem *TreeItem::find(const QStringList &path)
     return item;
 }
 
+TreeItem *TreeItem::childAt(const QString &path, int start, int end) const
+{
+    // A view of the name in place, only looked up: nothing is copied.
+    return m_children.value(QString::fromRawData(path.constData() + start, end - start));
+}
+
+TreeItem *TreeItem::findPath(const QString &path)
+{
+    TreeItem *item = this;
+    for (int start = 0; start < path.size();) {
+        int end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        if (end > start) {
+            item = item->childAt(path, start, end);
+            if (!item)
+                return nullptr;
+        }
+        start = end + 1;
+    }
+    return item;
+}
+
+TreeItem *TreeItem::insertPath(const QString &path, const QJsonObject &entry, const QString &fromFile)
+{
+    TreeItem *item = this;
+    for (int start = 0; start < path.size();) {
+        int end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        if (end == start) {
+            ++start;
+            continue;
+        }
+        TreeItem *next = item->childAt(path, start, end);
+        if (!next) {
+            const QString name = path.mid(start, end - start);
+            // The last component when only separators follow.
+            int rest = end;
+            while (rest < path.size() && path.at(rest) == QLatin1Char('/'))
+                ++rest;
+            if (rest == path.size()) {
+                next = new TreeItem(name, entry, fromFile, item);
+                item->m_children.insert(name, next);
+                return next;
+            }
+            next = new TreeItem(name, QJsonObject(), QString(), item);
+            item->m_children.insert(name, next);
+        }
+        item = next;
+        start = end + 1;
+    }
+    item->m_entry = entry;
+    item->m_fromFile = fromFile;
+    return item;
+}
+
 TreeItem *TreeItem::insert(const QStringList &path, const QJsonObject &entry, const QString &fromFile)
 {
     TreeItem *item = this;

@@ -63,10 +63,14 @@ public:
     // The item at `path` below this one, null when a component is missing; an empty path gives
     // this item.
     TreeItem *find(const QStringList &path);
+    // The same for a path given as one string, "/" between components (empty ones skipped).
+    TreeItem *findPath(const QString &path);
 
     // Stores `entry` at `path` below this item: an existing item takes the entry and keeps its
     // children; missing intermediate items are created as empty placeholders. Returns the item.
     TreeItem *insert(const QStringList &path, const QJsonObject &entry, const QString &fromFile);
+    // The same for a path given as one string: only the names of new items are copied out of it.
+    TreeItem *insertPath(const QString &path, const QJsonObject &entry, const QString &fromFile);
     // Takes the child out of this item and deletes it with its descendants.
     void removeChild(TreeItem *child);
 
@@ -76,6 +80,9 @@ public:
     QList<TreeItem *> getSubitems(const LessThan &lessThan, int depth) const;
 
 private:
+    // The child named by path[start, end), found without copying the name.
+    TreeItem *childAt(const QString &path, int start, int end) const;
+
     QString m_name;
     QHash<QString, TreeItem *> m_children;
     QJsonObject m_entry;

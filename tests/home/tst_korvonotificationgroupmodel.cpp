@@ -152,6 +152,8 @@ void tst_KorvoNotificationGroupModel::groupsByProperty_data()
     QTest::newRow("one category") << "category" << QStringList { "im", "im" } << QList<QList<int>> { { 1, 0 } };
     QTest::newRow("keys differing in case") << "category" << QStringList { "Email", "email", "Email" }
                                             << QList<QList<int>> { { 2, 0 }, { 1 } };
+    // Every notification has the same urgency: a key that is no text groups them all.
+    QTest::newRow("by an integer property") << "urgency" << mixed << QList<QList<int>> { { 4, 3, 2, 1, 0 } };
     // Hints differ by their time stamps: maps are keys by value, not all equal.
     QTest::newRow("by a map property") << "hints" << QStringList { "im", "im" } << QList<QList<int>> { { 1 }, { 0 } };
 }
