@@ -15,11 +15,12 @@
 //   3. Switcher cost: the home process's CPU time per second and its resident memory with no
 //      clients and with those 30 live clients in the switcher, and the difference per window
 //      ("REPORT switcher-cost-per-window cpu_ms_per_s=... rss_kib=...").
-// Each figure is printed with its goal.
+// Figures with a goal are printed with it.
 // Runs inside the private test environment (scripts/bench compositor), whose scratch directory
 // holds the runtime directories; every process it starts dies with it.
 #include "benchsupport.h"
 #include "benchprocess.h"
+#include "ratioreporter.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -334,12 +335,10 @@ int run()
     std::printf("home process, %d live clients in the switcher: %.1f ms CPU per s, %lld KiB resident\n", LiveClients,
                 busy.cpuMsPerSecond, static_cast<long long>(busy.rssKib));
     const double switcherCpu = (busy.cpuMsPerSecond - idle.cpuMsPerSecond) / LiveClients;
-    std::printf("goal: compositor-hidden-window at most %.2f, switcher-cost-per-window cpu_ms_per_s under %.1f\n",
-                HiddenWindowGoal, SwitcherCpuGoalMsPerSecond);
-    std::printf("RATIO compositor-first-frame %.3f\n", median(quillet.firstFrameUs) / median(weston.firstFrameUs));
-    std::printf("RATIO compositor-hidden-window %.3f\n", mean(behind) / mean(alone));
-    std::printf("REPORT switcher-cost-per-window cpu_ms_per_s=%.2f rss_kib=%.0f\n", switcherCpu,
-                double(busy.rssKib - idle.rssKib) / LiveClients);
+    RatioReporter::printRatioLine("compositor-first-frame", median(quillet.firstFrameUs) / median(weston.firstFrameUs));
+    RatioReporter::printRatioLine("compositor-hidden-window", mean(behind) / mean(alone), HiddenWindowGoal);
+    std::printf("REPORT switcher-cost-per-window cpu_ms_per_s=%.2f rss_kib=%.0f (goal cpu_ms_per_s < %.1f)\n",
+                switcherCpu, double(busy.rssKib - idle.rssKib) / LiveClients, SwitcherCpuGoalMsPerSecond);
     return 0;
 }
 

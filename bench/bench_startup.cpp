@@ -9,6 +9,7 @@
 // the launcher's grid with the installed applications' names and the keyboard button, where the
 // reference shell shows them. Runs inside the private test environment (scripts/bench startup).
 #include "benchprocess.h"
+#include "ratioreporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,14 +241,12 @@ int run()
 
     printProgram(quillet);
     printProgram(qmlscene);
-    const double idleRatio = median(quillet.idleKib) / median(qmlscene.idleKib);
-    std::printf("goal: startup-first-frame at most %.2f, startup-first-frame-peak-memory at most %.2f, "
-                "home-idle-rss ratio at most %.2f\n",
-                CpuGoal, PeakMemoryGoal, IdleRssGoal);
-    std::printf("RATIO startup-first-frame %.3f\n", median(quillet.cpuMs) / median(qmlscene.cpuMs));
-    std::printf("RATIO startup-first-frame-peak-memory %.3f\n", median(quillet.peakKib) / median(qmlscene.peakKib));
-    std::printf("REPORT home-idle-rss quillet_kib=%.0f qmlscene_kib=%.0f ratio=%.3f\n", median(quillet.idleKib),
-                median(qmlscene.idleKib), idleRatio);
+    RatioReporter::printRatioLine("startup-first-frame", median(quillet.cpuMs) / median(qmlscene.cpuMs), CpuGoal);
+    RatioReporter::printRatioLine("startup-first-frame-peak-memory",
+                                  median(quillet.peakKib) / median(qmlscene.peakKib), PeakMemoryGoal);
+    std::printf("REPORT home-idle-rss quillet_kib=%.0f qmlscene_kib=%.0f ratio=%.3f (goal ratio <= %g)\n",
+                median(quillet.idleKib), median(qmlscene.idleKib), median(quillet.idleKib) / median(qmlscene.idleKib),
+                IdleRssGoal);
     return 0;
 }
 
