@@ -7,8 +7,9 @@ The files of TESTDIR (debian/tests) are copied into the machine at TESTS_DIR bef
 
 Commands go in and results come out through qemu-guest-agent (guest-exec); screen pictures are
 taken with QMP screendump. A test asks the host for an action (a picture, a USB stick plugged in
-or pulled out) by writing one line to REQUEST_FILE and waits until the file is gone. Prints the
-time of every step; exits 1 when a test fails or the machine does not come up.
+or pulled out, a tap on the screen, a word typed on the keyboard) by writing one line to
+REQUEST_FILE and waits until the file is gone. Prints the time of every step; exits 1 when a test
+fails or the machine does not come up.
 """
 
 import base64
@@ -21,7 +22,7 @@ import time
 
 REQUEST_FILE = "/run/quillet-device-test/request"
 TESTS_DIR = "/usr/share/quillet-device-tests"
-BOOT_TIMEOUT = 300
+BOOT_TIMEOUT = 600
 TEST_TIMEOUT = 600
 
 
@@ -183,7 +184,7 @@ class Machine:
             "-append", "root=/dev/vda rw console=ttyS0 quiet systemd.show_status=0",
             "-drive", f"file={image},if=virtio,format=raw,snapshot=on",
             "-display", "none", "-vga", "none", "-device", "virtio-gpu-pci",
-            "-device", "qemu-xhci,id=xhci",
+            "-device", "qemu-xhci,id=xhci", "-device", "usb-tablet,bus=xhci.0",
             "-device", "virtio-serial",
             "-chardev", f"socket,path={self.qga_path},server=on,wait=off,id=qga",
             "-device", "virtserialport,chardev=qga,name=org.qemu.guest_agent.0",
@@ -246,6 +247,22 @@ class Machine:
             index = self.usb_plugged.pop()
             self.qmp.command("device_del", id=f"usbstick{index}")
 
+    def tap(self, x, y):
+        """A tap at x, y in thousandths of the screen's width and height, with the tablet."""
+        position = [{"type": "abs", "data": {"axis": "x", "value": x * 0x7FFF // 1000}},
+                    {"type": "abs", "data": {"axis": "y", "value": y * 0x7FFF // 1000}}]
+        self.qmp.command("input-send-event", events=position)
+        for down in (True, False):
+            self.qmp.command("input-send-event",
+                             events=[{"type": "btn", "data": {"button": "left", "down": down}}])
+            time.sleep(0.1)
+
+    def type_word(self, word):
+        """Types the word (letters and digits) and Return on the keyboard."""
+        for key in [*word, "ret"]:
+            self.qmp.command("send-key", keys=[{"type": "qcode", "data": key}])
+            time.sleep(0.05)
+
     def handle_request(self):
         data = self.agent.read_file(REQUEST_FILE)
         if data is None:
@@ -257,11 +274,18 @@ class Machine:
             elif words == ["usb-plug"]:
                 self.usb_plug()
                 log("  USB stick plugged in")
+            elif len(words) == 3 and words[0] == "tap" and all(w.isdigit() and int(w) <= 1000 for w in words[1:]):
+                self.tap(int(words[1]), int(words[2]))
+                log(f"  tap at {words[1]}, {words[2]} thousandths")
+            elif len(words) == 2 and words[0] == "type" and words[1].isascii() and words[1].isalnum():
+                # What is typed may be a password: it is not printed.
+                self.type_word(words[1].lower())
+                log(f"  typed {len(words[1])} keys and Return")
             elif words == ["usb-pull"]:
                 self.usb_pull()
                 log("  USB stick pulled out")
             else:
-                log(f"  unknown request {words!r}")
+                log(f"  unknown request {words[0] if words else ''!r}")
         finally:
             self.agent.run(["/bin/rm", "-f", REQUEST_FILE])
 
@@ -309,7 +333,7 @@ class Machine:
 
     def collect_journal(self):
         code, out, _ = self.agent.run(["/bin/sh", "-c", "journalctl -b --no-pager -o short-monotonic"],
-                                      timeout=120)
+                                      timeout=300)
         with open(os.path.join(self.outdir, "journal.log"), "wb") as f:
             f.write(out)
 

@@ -4,7 +4,9 @@ import QtQuick 2.6
 // the current one. A newly shown window becomes current only when its application is the one in
 // front (a dialog it opens); a window of another application is announced by a hint,
 // and comes forward when the user taps it, picks it in the switcher or launched it (the launcher
-// makes it current through compositor.activateWindow()). A swipe down from the top edge, or a
+// makes it current through compositor.activateWindow()). A system dialog (a window with a
+// category: the security, storage and Bluetooth prompts) comes forward at once, and when it goes
+// the window it covered comes back. A swipe down from the top edge, or a
 // tap on the handle there, goes back to the home screen and its switcher. Windows not shown are
 // transparent and take no input rather than invisible: the switcher's live covers keep drawing
 // them. While a window is shown the home screen under it is not drawn at all, so its covers are
@@ -24,6 +26,8 @@ Item {
     property int frontProcess: 0
     // A window of an application in the background that has just shown itself.
     property Item announced: null
+    // For each system dialog shown, by its id: the window it covered (null for the home screen).
+    property var covered: ({})
 
     function show(window) {
         if (current && current !== window)
@@ -57,10 +61,14 @@ Item {
             layer.setShown(window, false)
             window.parent = applications
             window.anchors.fill = applications
-            if (layer.frontProcess !== 0 && window.processId === layer.frontProcess)
+            if (window.category !== "") {
+                layer.covered[window.windowId] = layer.current
                 compositor.activateWindow(window.windowId)
-            else
+            } else if (layer.frontProcess !== 0 && window.processId === layer.frontProcess) {
+                compositor.activateWindow(window.windowId)
+            } else {
                 layer.announced = window
+            }
         }
         function onWindowActivated(window) {
             if (window === layer.announced)
@@ -68,15 +76,23 @@ Item {
             if (window.parent === applications)
                 layer.show(window)
         }
-        // When the window shown goes, the one its application showed before it (the main window
-        // under a closed dialog) comes back; otherwise the home screen does.
+        // When the window shown goes, the one a system dialog covered comes back, or else the one
+        // its application showed before it (the main window under a closed dialog); otherwise
+        // the home screen does.
         function onWindowRemoved(window) {
             if (window === layer.announced)
                 layer.announced = null
             layer.shownOrder = layer.shownOrder.filter(function (id) { return id !== window.windowId })
+            const under = layer.covered[window.windowId]
+            delete layer.covered[window.windowId]
             if (window !== layer.current)
                 return
             layer.current = null
+            if (under !== undefined) {
+                if (under && compositor.windowForId(under.windowId) === under)
+                    compositor.activateWindow(under.windowId)
+                return
+            }
             for (var i = layer.shownOrder.length - 1; i >= 0; --i) {
                 const previous = compositor.windowForId(layer.shownOrder[i])
                 if (previous && previous.processId === window.processId) {
