@@ -9,8 +9,9 @@ import QtQuick 2.6
 // the window it covered comes back. A swipe down from the top edge, or a
 // tap on the handle there, goes back to the home screen and its switcher. Windows not shown are
 // transparent and take no input rather than invisible: the switcher's live covers keep drawing
-// them. While a window is shown the home screen under it is not drawn at all, so its covers are
-// off screen and their clients are asked for no frames.
+// them. While an application window is shown the home screen under it is not drawn at all, so
+// its covers are off screen and their clients are asked for no frames; a system dialog shows over
+// the home screen.
 Item {
     id: layer
     objectName: "compositor"
@@ -44,12 +45,14 @@ Item {
         window.enabled = shown
     }
 
-    // The home screen: every item of the home window but this layer.
-    onCurrentChanged: {
+    // Whether an application window hides the home screen: every item of the home window but
+    // this layer.
+    readonly property bool homeHidden: current !== null && current.category === ""
+    onHomeHiddenChanged: {
         const siblings = layer.parent ? layer.parent.children : []
         for (var i = 0; i < siblings.length; ++i) {
             if (siblings[i] !== layer)
-                siblings[i].visible = layer.current === null
+                siblings[i].visible = !layer.homeHidden
         }
     }
 

@@ -347,19 +347,36 @@ void tst_ApplicationWindows::dialogOfAnApplicationIsNoEntry()
 }
 
 // A window that says it is a dialog before its first frame is one from the moment it is shown: it
-// never reaches the switcher.
+// never reaches the switcher. A system dialog of another program comes forward at once, over the
+// home screen, and the application it covered comes back when it goes.
 void tst_ApplicationWindows::windowWithCategoryBeforeItsFirstFrameIsNoEntry()
 {
+    auto *layer = m_compositor->findChild<QQuickItem *>("compositor");
+    QVERIFY(layer);
+    auto front = startClient(RAWCLIENT_PROGRAM, { "show" });
+    QVERIFY(front);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(front->pid()).count(), 1, ClientStartMs);
+    QuilletCompositorWindow *frontWindow = windowsOf(front->pid()).first();
+    QVERIFY(m_compositor->activateWindow(frontWindow->windowId()));
+    QVERIFY(layer->property("homeHidden").toBool());
+
     QSignalSpy inserted(m_switcher, &QAbstractItemModel::rowsInserted);
     // Qt applications send window properties on wl_shell surfaces.
     auto client = startClient(QTCLIENT_PROGRAM, { "--app-id", "quillet.test.category", "--title", "System dialog",
                                                   "--category", "dialog" }, "wl-shell");
     QVERIFY(client);
     QTRY_COMPARE_WITH_TIMEOUT(windowsOf(client->pid()).count(), 1, ClientStartMs);
-    QCOMPARE(windowsOf(client->pid()).first()->category(), QString("dialog"));
+    QuilletCompositorWindow *dialog = windowsOf(client->pid()).first();
+    QCOMPARE(dialog->category(), QString("dialog"));
+    QTRY_COMPARE(layer->property("current").value<QObject *>(), dialog);
+    QVERIFY(!layer->property("homeHidden").toBool());
     QTest::qWait(300);
     QCOMPARE(inserted.count(), 0);
-    QCOMPARE(m_switcher->rowCount(), 0);
+    QCOMPARE(m_switcher->rowCount(), 1);
+
+    client->process->write("quit\n");
+    QTRY_VERIFY_WITH_TIMEOUT(windowsOf(client->pid()).isEmpty(), 10000);
+    QTRY_COMPARE(layer->property("current").value<QObject *>(), frontWindow);
 }
 
 void tst_ApplicationWindows::closingKeepsOrRemovesTheEntry_data()
