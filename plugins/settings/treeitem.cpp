@@ -210,25 +210,6 @@ TreeItem *TreeItem::insertPath(const QString &path, const QJsonObject &entry, co
     return item;
 }
 
-TreeItem *TreeItem::insert(const QStringList &path, const QJsonObject &entry, const QString &fromFile)
-{
-    TreeItem *item = this;
-    for (int i = 0; i < path.size(); ++i) {
-        TreeItem *next = item->m_children.value(path.at(i));
-        if (!next) {
-            const bool last = i == path.size() - 1;
-            next = last ? new TreeItem(path.at(i), entry, fromFile, item) : new TreeItem(path.at(i), QJsonObject(), QString(), item);
-            item->m_children.insert(path.at(i), next);
-            if (last)
-                return next;
-        }
-        item = next;
-    }
-    item->m_entry = entry;
-    item->m_fromFile = fromFile;
-    return item;
-}
-
 void TreeItem::removeChild(TreeItem *child)
 {
     if (!child || m_children.value(child->m_name) != child)

@@ -66,10 +66,10 @@ public:
     // The same for a path given as one string, "/" between components (empty ones skipped).
     TreeItem *findPath(const QString &path);
 
-    // Stores `entry` at `path` below this item: an existing item takes the entry and keeps its
-    // children; missing intermediate items are created as empty placeholders. Returns the item.
-    TreeItem *insert(const QStringList &path, const QJsonObject &entry, const QString &fromFile);
-    // The same for a path given as one string: only the names of new items are copied out of it.
+    // Stores `entry` at `path` ("/" between components, empty ones skipped) below this item: an
+    // existing item takes the entry and keeps its children; missing intermediate items are
+    // created as empty placeholders. Only the names of new items are copied out of the path.
+    // Returns the item.
     TreeItem *insertPath(const QString &path, const QJsonObject &entry, const QString &fromFile);
     // Takes the child out of this item and deletes it with its descendants.
     void removeChild(TreeItem *child);
